@@ -1,0 +1,500 @@
+#include "acquisition/ApparaZQ735.h"
+
+#include "acquisition/GbkText.h"
+#include "acquisition/ZQ735Task.h"
+#include "plot/SpGraph735.h"
+#include "spectra/SpCurveZQ735.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr double RedrawIntervalMs = 1500.0;
+
+// Exact float comparison, as the background baseline must match the scan's settings.
+bool SameSettings(const TMeasureParams& a, const TMeasureParams& b)
+{
+    return a.Speed == b.Speed && a.Slit == b.Slit && a.XStart == b.XStart && a.XEnd == b.XEnd;
+}
+
+}  // namespace
+
+TApparaZQ735::TApparaZQ735(TMessageSink& sink, TSpGraph735& graph, std::string dataDir)
+    : FSink(sink), FGraph(graph), FDataDir(std::move(dataDir))
+{
+    FRowsType = FSystem.MotorType == 0 ? 0 : 1;
+    FWavenumber = static_cast<float>(FSystem.MaxWavenumber);
+    for (TMeasureParams& p : FSlotParams)
+        p = FParams;
+    SetParams(FParams);
+    LoadHundredLine();
+    SlotParamsChanged();
+    SpSetTimeDriveSource(this);
+}
+
+TApparaZQ735::~TApparaZQ735()
+{
+    if (SpTimeDriveSource() == this)
+        SpSetTimeDriveSource(nullptr);
+}
+
+void TApparaZQ735::SlotParamsChanged()
+{
+    const TMeasureParams& p = FSlotParams[0];
+    std::lock_guard g(FAxisLock);
+    FAxisOn = p.ScanMode == 2;
+    FAxis.Start = p.XStart;
+    FAxis.End = p.XEnd;
+    FAxis.Points = static_cast<int32_t>(p.ScanTime);
+}
+
+bool TApparaZQ735::TimeDriveAxis(TSpTimeAxis& axis) const
+{
+    std::lock_guard g(FAxisLock);
+    if (FAxisOn)
+        axis = FAxis;
+    return FAxisOn;
+}
+
+// --- parameters ----------------------------------------------------------------
+
+TMeasureParams TApparaZQ735::CurrentParams() const
+{
+    std::lock_guard g(FLock);
+    return FParams;
+}
+
+TSystemBlock TApparaZQ735::SystemBlock() const
+{
+    std::lock_guard g(FLock);
+    return FSystem;
+}
+
+void TApparaZQ735::GetSystemBlock(void* dst) const
+{
+    if (dst == nullptr)
+        return;
+    std::lock_guard g(FLock);
+    std::memcpy(dst, &FSystem, sizeof FSystem);
+}
+
+void TApparaZQ735::SetSystemBlock(const void* src)
+{
+    if (src == nullptr)
+        return;
+    std::lock_guard g(FLock);
+    std::memcpy(&FSystem, src, sizeof FSystem);
+}
+
+void TApparaZQ735::SetParams(const TMeasureParams& p)
+{
+    {
+        std::lock_guard g(FLock);
+        FParams = p;
+    }
+    ApplyViewAndBaseline();
+}
+
+void TApparaZQ735::ApplyViewAndBaseline()
+{
+    const TMeasureParams p = CurrentParams();
+    if (p.ScanMode == 2) {
+        FGraph.SetViewRange(p.XStart, p.XEnd, p.YStart, p.YEnd, 0.0f, 0, static_cast<int>(p.XEnd));
+    } else {
+        const TPointCounts c = PointsBetween(p.XStart, p.XEnd);
+        FGraph.SetViewRange(p.XStart, p.XEnd, p.YStart, p.YEnd, 2000.0f, c.Upper, c.Lower);
+    }
+    FGraph.CurveChanged();
+
+    if (FBackground) {
+        if (p.Mode != 2 && p.ScanMode != 2 && SameSettings(FBackParams, p)) {
+            Post(UM_BASELINE, 1, 1);
+        } else {
+            SetBaselineCorrection(false);
+            Post(UM_BASELINE, 1, 0);
+        }
+    }
+}
+
+void TApparaZQ735::SetRanges(float x1, float x2, float y1, float y2)
+{
+    {
+        std::lock_guard g(FLock);
+        FParams.XStart = std::max(x1, x2);
+        FParams.XEnd = std::min(x1, x2);
+        FParams.YStart = std::min(y1, y2);
+        FParams.YEnd = std::max(y1, y2);
+    }
+    ApplyViewAndBaseline();
+}
+
+bool TApparaZQ735::StartHundredScan()
+{
+    TMeasureParams p = CurrentParams();
+    p.Mode = 0;
+    p.Speed = 0;
+    p.Slit = 2;
+    p.Response = 2;
+    p.XStart = 4000.0f;
+    p.XEnd = 400.0f;
+    p.YStart = 0.0f;
+    p.YEnd = 102.0f;
+    SetParams(p);
+    FHundredPending = true;
+    if (FTask != nullptr)
+        FTask->RequestScan(20);
+    return true;
+}
+
+bool TApparaZQ735::StartBackgroundScan()
+{
+    TMeasureParams p = CurrentParams();
+    p.Mode = 0;
+    p.ScanMode = 0;
+    SetParams(p);
+    FBackPending = true;
+    if (FTask != nullptr)
+        FTask->RequestScan(20);
+    return true;
+}
+
+bool TApparaZQ735::SetBaselineCorrection(bool on)
+{
+    const bool v = on && FBackground != nullptr && CurrentParams().Mode != 2;
+    FBackCorrection = v;
+    return v;
+}
+
+TMeasureParams* TApparaZQ735::ParamsOfSlot(int i)
+{
+    return (i >= 0 && i < 20) ? &FSlotParams[i] : nullptr;
+}
+
+void TApparaZQ735::ClearAll()
+{
+    FGraph.DeleteAllCurves();
+    FCurve = nullptr;
+    Post(UM_CURVE_LIST, 3, 0);
+}
+
+// --- state and motors ----------------------------------------------------------
+
+void TApparaZQ735::SetInstrumentState(int status)
+{
+    int posted;
+    if (status == 0xE0) {
+        const int s = FState.load();
+        if (s == StateNone || s == StateChecking)
+            FState = StatePresent;
+        posted = FState.load();
+    } else {
+        if (FState.load() != StateReady)
+            FState = status;
+        posted = status;
+    }
+    Post(UM_STATE, 0, static_cast<int8_t>(posted));
+}
+
+void TApparaZQ735::NotifyTaskStart(int command)
+{
+    switch (command) {
+    case 1: Post(UM_STATUS_TEXT, 0, 1); break;
+    case 2: Post(UM_STATUS_TEXT, 0, 3); break;
+    case 4: Post(UM_STATUS_TEXT, 0, 2); break;
+    case 6: Post(UM_STATE, 0, 1); break;
+    default: break;
+    }
+    Post(UM_BUSY, 0, 0);
+}
+
+void TApparaZQ735::NotifyTaskEnd(int /*command*/, int result)
+{
+    if (result >= 0) {
+        Post(UM_BUSY, 0, 1);
+        Post(UM_STATUS_TEXT, 0, 0);
+    }
+}
+
+void TApparaZQ735::ReportReset(int type, int kind, int value)
+{
+    if (type == 2) {
+        switch (kind) {
+        case 1:
+            FGrating = 0;
+            FWavenumber = 4000.0f;
+            break;
+        case 2:
+            FFilter = 0;
+            AddMotorSteps(2, 0, true);
+            break;
+        case 3:
+            FSlit = 0;
+            AddMotorSteps(1, 0, true);
+            break;
+        case 4:
+            FShutter = 0;
+            AddMotorSteps(4, 0, true);
+            break;
+        default: break;
+        }
+    } else if (type == 3) {
+        FState = (value < 0 || value == 210) ? StatePresent : StateReady;
+        FWavenumber = 4000.0f;
+        Post(UM_POSITION, 0, 40000);
+    }
+    Post(UM_RESET_PROGRESS, (static_cast<intptr_t>(kind) << 16) | type, value);
+}
+
+void TApparaZQ735::NotifyParams(int phase)
+{
+    Post(UM_PARAMS, reinterpret_cast<intptr_t>(&FParams), phase);
+}
+
+void TApparaZQ735::PostStatusText(int n) { Post(UM_STATUS_TEXT, 0, n); }
+
+void TApparaZQ735::PostWait(int phase, int value) { Post(UM_WAIT, phase, value); }
+
+void TApparaZQ735::AddMotorSteps(int motor, int steps, bool post)
+{
+    switch (motor) {
+    case 0: {
+        const TSystemBlock sb = SystemBlock();
+        const int position = FGrating.fetch_add(steps) + steps;
+        const float x = WavenumberAtSteps(position, sb.StepsAbove, sb.StepsBelow);
+        FWavenumber = x;
+        {
+            std::lock_guard g(FLock);
+            FParams.CurrentX = x;
+        }
+        if (post)
+            Post(UM_POSITION, 0, static_cast<intptr_t>(static_cast<int>(x)) * 10);
+        break;
+    }
+    case 1:
+        if (post)
+            Post(UM_POSITION, 1, FSlit.fetch_add(steps) + steps);
+        else
+            FSlit += steps;
+        break;
+    case 2:
+        if (post)
+            Post(UM_POSITION, 2, FFilter.fetch_add(steps) + steps);
+        else
+            FFilter += steps;
+        break;
+    case 4:
+        if (post)
+            Post(UM_POSITION, 4, FShutter.fetch_add(steps) + steps);
+        else
+            FShutter += steps;
+        break;
+    default: break;
+    }
+}
+
+// --- geometry ---------------------------------------------------------------------
+
+TPointCounts TApparaZQ735::PointsBetween(float from, float to) const
+{
+    const TSystemBlock sb = SystemBlock();
+    return ::PointsBetween(from, to, sb.StepsAbove, sb.StepsBelow, StepsPerPoint(CurrentParams().Speed));
+}
+
+float TApparaZQ735::SegmentEnd(float x) const { return ::SegmentEnd(x, ScanViewTo(), SlitProgramOf(FRowsType)); }
+
+float TApparaZQ735::NextPointX(float x) const
+{
+    const TSystemBlock sb = SystemBlock();
+    return ::NextPointX(x, sb.StepsAbove, sb.StepsBelow, StepsPerPoint(CurrentParams().Speed), ScanViewTo());
+}
+
+int TApparaZQ735::FilterStepsTo(float x) const { return Rows().Filter[FilterBand(x)] - FFilter.load(); }
+
+int TApparaZQ735::SlitStepsTo(float x) const
+{
+    const TMeasureParams p = CurrentParams();
+    const int slit = (p.Slit >= 1 && p.Slit <= 5) ? p.Slit : 3;
+    int c = SlitIndex(x, SlitProgramOf(FRowsType)) + Rows().Slit[slit];
+    c = std::min(c, Rows().MaxSlit);
+    return c - FSlit.load();
+}
+
+int TApparaZQ735::GratingStepsTo(float x) const
+{
+    const TSystemBlock sb = SystemBlock();
+    return ::GratingStepsTo(x, FGrating.load(), sb.StepsAbove, sb.StepsBelow, sb.MaxWavenumber);
+}
+
+void TApparaZQ735::CaptureScanView()
+{
+    FSink.Invoke([this] {
+        FScanFrom = FGraph.XViewFrom;
+        FScanTo = FGraph.XViewTo;
+    });
+}
+
+// --- curves of a scan ---------------------------------------------------------------
+
+TSpCurveZQ735* TApparaZQ735::StartNewCurve()
+{
+    TSpCurveZQ735* curve = nullptr;
+    FSink.Invoke([&] {
+        const int i = FGraph.NewCurve();
+        if (i >= 0)
+            FGraph.SetCurrent(i);
+        Post(UM_CURVE_LIST, 0, i);
+        curve = FGraph.CurrentCurve();
+    });
+    return curve;
+}
+
+void TApparaZQ735::PrepareCurve(TSpCurveZQ735* curve)
+{
+    FSink.Invoke([&] {
+        const int i = FGraph.IndexOfCurve(curve);
+        if (i < 0)
+            return;
+        TMeasureParams& slot = FSlotParams[i];
+        slot = CurrentParams();
+        TCurveInfo& info = curve->Info;
+        static const char* const yTitles[3] = {"透过率", "吸光度", "能量"};
+        SetGbkField(info.YTitle, yTitles[slot.Mode <= 2 ? slot.Mode : 0]);
+        if (slot.ScanMode == 2) {
+            SetGbkField(info.XTitle, "时间");
+            SetGbkField(info.XUnit, "秒");
+            slot.XStart = FGraph.XViewFrom;
+            slot.XEnd = FGraph.XViewTo;
+            curve->SetScanRange(slot.XStart, slot.XEnd, FGraph.YViewFrom, FGraph.YViewTo, 0.0f, 0,
+                                static_cast<int>(slot.ScanTime));
+        } else {
+            SetGbkField(info.XTitle, "波数");
+            SetGbkField(info.XUnit, "cm-1");
+            slot.XStart = FWavenumber.load();
+            slot.XEnd = FGraph.XViewTo;
+            const TPointCounts c = PointsBetween(slot.XStart, slot.XEnd);
+            curve->SetScanRange(slot.XStart, slot.XEnd, FGraph.YViewFrom, FGraph.YViewTo, 2000.0f, c.Upper,
+                                c.Lower);
+        }
+        SlotParamsChanged();
+        Post(UM_CURVE_LIST, 1, i);
+    });
+}
+
+void TApparaZQ735::BeginCurve()
+{
+    TSpCurveZQ735* curve = nullptr;
+    FSink.Invoke([&] { curve = FGraph.CurrentCurve(); });
+    if (curve == nullptr)
+        curve = StartNewCurve();
+    const TMeasureParams p = CurrentParams();
+    if (curve != nullptr && curve->GetCount() > 0 && (p.ScanMode == 1 || FBackPending || FHundredPending))
+        curve = StartNewCurve();
+    FCurve = curve;
+    if (curve != nullptr) {
+        FSink.Invoke([&] { curve->Clear(); });
+        Post(UM_GRAPH_REDRAW, 0, 0);
+        PrepareCurve(curve);
+    }
+    FSmoother.Reset();
+    FRedrawTimer.Start();
+}
+
+void TApparaZQ735::EndCurve()
+{
+    TSpCurveZQ735* curve = FCurve.load();
+    FSink.Invoke([&] {
+        if (curve == nullptr || FGraph.IndexOfCurve(curve) < 0)
+            return;
+        const int slot = FGraph.IndexOfCurve(curve);
+        const float end = CurrentParams().XEnd;
+        const bool reachedEnd = FWavenumber.load() == end;
+        auto copyInto = [&](std::unique_ptr<TSpCurveZQ735>& line, TMeasureParams& params) {
+            params = FSlotParams[slot];
+            TCurveInfo info{};
+            curve->GetInfo(info);
+            if (!line)
+                line = std::make_unique<TSpCurveZQ735>(nullptr, info);
+            line->Load(info, curve->GetData());
+        };
+        if (FHundredPending && reachedEnd) {
+            copyInto(FHundred, FHundredParams);
+            FHundredPending = false;
+            SaveHundredLine();
+        }
+        if (FBackPending && reachedEnd) {
+            copyInto(FBackground, FBackParams);
+            FBackPending = false;
+            Post(UM_BASELINE, 1, 1);
+        }
+    });
+    Post(UM_CURVE_DATA, 0, reinterpret_cast<intptr_t>(curve));
+}
+
+// --- reading pipeline ------------------------------------------------------------------
+
+float TApparaZQ735::ConvertReading(int32_t a, int32_t b, uint8_t kind)
+{
+    const TSystemBlock sb = SystemBlock();
+    FConverter.K = sb.ZeroCoef;
+    FConverter.D = sb.FullCoef;
+    FConverter.StrayLightCorr = sb.StrayLightCorr != 0;
+    return FConverter.Convert(a, b, kind);
+}
+
+void TApparaZQ735::StoreReference(int32_t a, int32_t b, uint8_t kind)
+{
+    const float v = ConvertReading(a, b, kind);
+    std::lock_guard g(FLock);
+    if (kind == KindZeroReference)
+        FSystem.ZeroCoef = v;
+    else if (kind == KindFullReference)
+        FSystem.FullCoef = v;
+}
+
+float TApparaZQ735::CorrectByBaselines(float y, int index, float hundredX, uint8_t mode)
+{
+    if (FHundred && mode != 2 && !FHundredPending) {
+        float r = 100.0f;
+        FHundred->ValueAtX(hundredX, r);
+        y = CorrectByBaseline(y, r, mode);
+    }
+    if (FBackCorrection && FBackground && !FBackPending && !FHundredPending) {
+        float r = 100.0f;
+        FBackground->ValueAtX(FBackground->XAtIndex(index), r);
+        y = CorrectByBaseline(y, r, mode);
+    }
+    return y;
+}
+
+void TApparaZQ735::AddScanPoints(const float* values, int n)
+{
+    TSpCurveZQ735* curve = FCurve.load();
+    if (n < 1 || curve == nullptr)
+        return;
+    const uint8_t mode = CurrentParams().Mode;
+    float y = 0.0f;
+    for (int k = 0; k < n; ++k) {
+        if (!FSmoother.Push(values[k], y))
+            continue;
+        const int i = curve->GetCount();
+        const float x = std::trunc(curve->XAtIndex(i) + 0.5f);
+        y = CorrectByBaselines(y, i, x, mode);
+        curve->AppendData(&y, 1);
+    }
+    if (FRedrawTimer.ElapsedMs() >= RedrawIntervalMs) {
+        FRedrawTimer.Start();
+        if (FSmoother.Count > 2)
+            Post(UM_READING, static_cast<intptr_t>(FWavenumber.load() * 100.0f),
+                 static_cast<intptr_t>(y * 10000.0f));
+        Post(UM_CURVE_DATA, 0, reinterpret_cast<intptr_t>(curve));
+    }
+}
+
+void TApparaZQ735::ShowReading(float v)
+{
+    const TSpCurveZQ735* curve = FCurve.load();
+    const int i = curve != nullptr ? const_cast<TSpCurveZQ735*>(curve)->GetCount() : 0;
+    v = CorrectByBaselines(v, i, FWavenumber.load(), CurrentParams().Mode);
+    Post(UM_READING, static_cast<intptr_t>(FWavenumber.load() * 100.0f), static_cast<intptr_t>(v * 10000.0f));
+}
