@@ -1,0 +1,83 @@
+// "从谱图取值" on the simulated instrument: pellets with 0.5, 1 and 2 mg of
+// quartz are scanned through zq735-cli (%T, and once in Abs), and the band
+// height the window takes from a spectrum rises in proportion to the quartz.
+
+#include "quant/NDBandHeight.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct TRun {
+    int Status = -1;
+    std::string Out;
+};
+
+TRun RunCli(const std::string& args)
+{
+    const std::string cmd = std::string("ZQ735_DATA_DIR=") + std::filesystem::temp_directory_path().string() +
+                            "/zq735-quartz-test " + ZQ735_BIN_DIR + "/app/zq735-cli " + args + " 2>/dev/null";
+    TRun r;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (p == nullptr)
+        return r;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
+        r.Out.append(buf.data(), n);
+    const int st = ::pclose(p);
+    r.Status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    return r;
+}
+
+// Scans 850 -> 650 cm-1 of a pellet with `mg` of quartz; the band height at
+// 798 cm-1 over the 820-760 cm-1 baseline.
+float QuartzBand(double mg, const char* mode)
+{
+    const std::string file = std::filesystem::temp_directory_path().string() + "/zq735-quartz-" +
+                             std::to_string(::getpid()) + ".ir";
+    const TRun scan = RunCli("--simulate --sim-speed 300 --sim-sample quartz:" + std::to_string(mg) +
+                             " reset calibrate scan --mode " + mode +
+                             " --speed 2 --response 0 --from 850 --to 650 -o " + file);
+    EXPECT_EQ(scan.Status, 0) << scan.Out;
+    const TRun csv = RunCli("export " + file + " --csv");
+    std::filesystem::remove(file);
+    EXPECT_EQ(csv.Status, 0);
+    std::vector<float> x, y;
+    std::istringstream lines(csv.Out);
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        float a = 0, b = 0;
+        if (std::sscanf(line.c_str(), "%f,%f", &a, &b) == 2) {
+            x.push_back(a);
+            y.push_back(b);
+        }
+    }
+    EXPECT_GT(x.size(), 150u);
+    float height = -1;
+    EXPECT_EQ(NDBandHeight(x, y, std::string(mode) == "A", TNDBandSpec{}, height), NDBandOk);
+    return height;
+}
+
+TEST(NDQuartz, BandHeightFromTheSpectrumIsInProportionToTheQuartz)
+{
+    const float one = QuartzBand(1.0, "T");
+    const float half = QuartzBand(0.5, "T");
+    const float two = QuartzBand(2.0, "T");
+    ASSERT_GT(one, 0.03f);
+    EXPECT_NEAR(half / one, 0.5, 0.03);
+    EXPECT_NEAR(two / one, 2.0, 0.08);
+    // The same pellet measured in absorbance gives the same height.
+    EXPECT_NEAR(QuartzBand(1.0, "A") / one, 1.0, 0.03);
+}
+
+}  // namespace
