@@ -5,11 +5,28 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
-(cd "${BUILD_DIR:-build}" && ctest --output-on-failure -j "$(nproc)" "$@")
+source scripts/test-jobs.sh
 # A whole run (no slice asked for) goes on with the sanitized builds:
 # AddressSanitizer + UndefinedBehaviorSanitizer over every test, and
 # ThreadSanitizer over the two threads' suites. ZQ735_SANITIZERS=0 leaves
-# them out for a quicker local run.
+# them out for a quicker local run. The AddressSanitizer build runs while the
+# plain tests wait for the simulated instrument (scripts/sanitizers.sh).
+whole=0
 if [ "$#" -eq 0 ] && [ "${ZQ735_SANITIZERS:-1}" != 0 ]; then
-    bash scripts/sanitizers.sh
+    whole=1
+    asan_log=$(mktemp)
+    bash scripts/sanitizers.sh asan-build >"${asan_log}" 2>&1 &
+    asan_builder=$!
 fi
+status=0
+(cd "${BUILD_DIR:-build}" && ctest --output-on-failure -j "${ZQ735_TEST_JOBS}" "$@") || status=$?
+if [ "${whole}" = 1 ]; then
+    if ! wait "${asan_builder}"; then
+        cat "${asan_log}"
+        exit 1
+    fi
+    tail -n 1 "${asan_log}"
+    rm -f "${asan_log}"
+    bash scripts/sanitizers.sh tests || status=1
+fi
+exit "${status}"
