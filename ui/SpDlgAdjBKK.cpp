@@ -4,6 +4,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QShowEvent>
+#include <cmath>
+
+#include "ui/Messages.h"
 
 TSpDlgAdjBKK::TSpDlgAdjBKK(QWidget* parent) : TDlgInputOne(parent)
 {
@@ -20,7 +23,26 @@ TSpDlgAdjBKK::TSpDlgAdjBKK(QWidget* parent) : TDlgInputOne(parent)
         row->addWidget(lbPosition, 0, Qt::AlignVCenter);
         column->insertLayout(0, row);
     }
+    // Wide enough for the longest position it takes, with its sign and
+    // four decimals (a calibration leaves values such as -161.6678).
+    const QFontMetrics fm(Edit()->font());
+    Edit()->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("-100000.0000")) + 2 * fm.averageCharWidth());
     SetCurrent(100.0f);
+}
+
+bool TSpDlgAdjBKK::PositionUsable(float position)
+{
+    const float size = std::fabs(position);
+    return std::isfinite(position) && size >= kMinPosition && size <= kMaxPosition;
+}
+
+bool TSpDlgAdjBKK::ValueAcceptable(float value)
+{
+    if (PositionUsable(value))
+        return true;
+    ShowWarning(this, QStringLiteral("提示"),
+                QStringLiteral("基线位置的绝对值应在0.0001到100000之间（为0时所有读数都是0 %T）"));
+    return false;
 }
 
 void TSpDlgAdjBKK::SetCurrent(float position)
