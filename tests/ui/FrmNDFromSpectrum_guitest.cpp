@@ -92,6 +92,12 @@ TEST_F(NDFromMainWindow, MenuItemOpensTheWindowAndTheBandFillsTheSampleAbs)
     EXPECT_NEAR(mass.toDouble(), 2.5, 0.02);
 }
 
+QString AbsShown(TFrmND* form, int row)
+{
+    const QTableWidgetItem* item = form->Grid()->item(row - 1, NDColAbs);
+    return item != nullptr ? item->text() : QString();
+}
+
 // While the window is modal the main window cannot change its current
 // curve: the dialog offers every spectrum on the graph, and the table stays
 // from one opening to the next, so standards measured one after the other
@@ -137,7 +143,7 @@ TEST_F(NDFromMainWindow, AnySpectrumOnTheGraphFillsTheTableAcrossOpenings)
     int rowsSeen = 0;
     WhenModal<TFrmND>([&](TFrmND* form) {
         takeAbs(form, 1, first);
-        firstAbs = form->Grid()->item(0, NDColAbs)->text();
+        firstAbs = AbsShown(form, 1);
         WhenModal<QMessageBox>([](QMessageBox* q) { q->done(QMessageBox::No); });
         Click(form, "btnReturn");
     });
@@ -148,7 +154,7 @@ TEST_F(NDFromMainWindow, AnySpectrumOnTheGraphFillsTheTableAcrossOpenings)
         form->Table().AddRow();
         form->Refresh();
         takeAbs(form, 2, energy);
-        secondAbs = form->Grid()->item(1, NDColAbs)->text();
+        secondAbs = AbsShown(form, 2);
         form->Table().Modified = false;
         form->close();
     });
