@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QToolButton>
@@ -267,8 +268,11 @@ void TFrmND::showEvent(QShowEvent* event)
     // The table is kept while the window is hidden: the operator may leave
     // it to measure the next standard and come back to go on ("新建" starts
     // anew).
+    const int margins =
+        2 * (StringGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, StringGrid1) + 1);
     StringGrid1->setColumnWidth(
-        NDColDate, StringGrid1->fontMetrics().horizontalAdvance(QStringLiteral("2004-07-19 17:20:23")) + 1);
+        NDColDate,
+        StringGrid1->fontMetrics().horizontalAdvance(QStringLiteral("2004-07-19 17:20:23")) + margins + 4);
     Refresh();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QShowEvent>
 #include <cmath>
@@ -55,7 +56,11 @@ void TSpDlgAdjBKK::showEvent(QShowEvent* event)
 {
     if (!event->spontaneous()) {
         lbPosition->setText(QString::asprintf("当前基线位置%1.1f%%", static_cast<double>(FCurrent)));
-        // Wide enough for the label and 10 pixels after it.
+        // Wide enough for the label and 10 pixels after it: the layout learns
+        // the new label first (the caption's minimum width keeps it from
+        // growing the dialog on its own).
+        layout()->invalidate();
+        layout()->activate();
         adjustSize();
     }
     TDlgInputOne::showEvent(event);

@@ -401,7 +401,7 @@ TEST_F(FrmND, TextPastAFieldIsRefusedAndTheTextStaysIntact)
 }
 
 // In ng a mass has seven digits before the point: the mass columns widen to
-// show it whole.
+// show it whole (and the date column holds its whole date).
 TEST_F(FrmND, MassColumnsShowWholeNumbersInEveryUnit)
 {
     Type(Form, 1, NDColAbs, QStringLiteral("0.1"));
@@ -419,9 +419,10 @@ TEST_F(FrmND, MassColumnsShowWholeNumbersInEveryUnit)
         TNDGrid* g = Form.Grid();
         const QFontMetrics fm = g->fontMetrics();
         const int margins = 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1);
-        for (int c : {NDColQuartz, NDColCorr, NDColContent})
+        for (int c : {NDColQuartz, NDColCorr, NDColContent, NDColDate})
             for (int r = 1; r <= 2; ++r)
-                EXPECT_GE(g->columnWidth(c) - margins, fm.horizontalAdvance(CellText(Form, r, c)))
+                // One pixel for the grid line, one for the rounding of the advance.
+                EXPECT_GE(g->columnWidth(c) - margins - 2, fm.horizontalAdvance(CellText(Form, r, c)))
                     << "unit " << unit << ": " << CellText(Form, r, c).toStdString();
     }
     EXPECT_EQ(CellText(Form, 2, NDColQuartz), QStringLiteral("8.5000"));

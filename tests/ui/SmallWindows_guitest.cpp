@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QStyle>
@@ -46,7 +47,8 @@ TEST(FormDataTable, EveryCellShowsItsWholeText)
         for (const int r : {0, g->rowCount() - 1})
             for (int c = 0; c < g->columnCount(); ++c) {
                 const QString text = g->item(r, c)->text();
-                EXPECT_GE(CellRoom(g, g->columnWidth(c)), fm.horizontalAdvance(text))
+                // One pixel for the grid line, one for the rounding of the advance.
+                EXPECT_GE(CellRoom(g, g->columnWidth(c)) - 2, fm.horizontalAdvance(text))
                     << n << " rows: \"" << text.toStdString() << "\"";
             }
     }
@@ -110,7 +112,8 @@ TEST(SpDlgAdjBKK, ShowsTheWholePositionAndRefusesOnesThatCannotScale)
         if (next == 0) {
             shown = d->Edit()->text();
             const QFontMetrics fm(d->Edit()->font());
-            fits = CellRoom(d->Edit(), d->Edit()->width()) - 4 >= fm.horizontalAdvance(shown);
+            fits = CellRoom(d->Edit(), d->Edit()->width()) - 4 >= fm.horizontalAdvance(shown) &&
+                   d->PositionLabel()->width() >= d->PositionLabel()->sizeHint().width();
         }
         if (next < std::size(refused)) {
             d->Edit()->setText(QString::fromLatin1(refused[next++]));
@@ -131,7 +134,7 @@ TEST(SpDlgAdjBKK, ShowsTheWholePositionAndRefusesOnesThatCannotScale)
     WhenModal<TSpDlgAdjBKK>(step);
     EXPECT_TRUE(dialog.Execute());
     EXPECT_EQ(shown, QStringLiteral("-161.6678"));
-    EXPECT_TRUE(fits) << "the edit cuts the value";
+    EXPECT_TRUE(fits) << "the edit cuts the value or the dialog its label";
     EXPECT_EQ(warnings, static_cast<int>(std::size(refused)));
     EXPECT_TRUE(warning.contains(QStringLiteral("0.0001"))) << warning.toStdString();
     EXPECT_EQ(dialog.Value, -161.5f);
