@@ -71,7 +71,7 @@ TFormDataTable::TFormDataTable(QWidget* parent) : QDialog(parent)
     udJG = new TUpDown(QStringLiteral("udJG"), edJG, 0, 0, this);
     udJG->SetPosition(0);
     connect(edJG, &QLineEdit::textChanged, this, [this] { emit IntervalChanged(Interval()); });
-    // What was typed beyond the rows (or nothing) shows as the interval used.
+    // Once left, the edit shows the interval in use ("007" as 7).
     connect(edJG, &QLineEdit::editingFinished, this, [this] { udJG->SetPosition(udJG->Position()); });
 
     auto* ok = MakeButton(this, QStringLiteral("btnOK"), QStringLiteral("确定"), true);
