@@ -1,10 +1,10 @@
 #include "quant/NDChart.h"
 
-#include "surface/SpShapes.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+#include "surface/SpShapes.h"
 
 namespace {
 
@@ -36,13 +36,15 @@ int32_t PixelsPerCm(int ppi)
 int32_t NDPixelX(const TSpRect& plot, float xMin, float xMax, float x)
 {
     return static_cast<int32_t>(plot.Left + static_cast<double>(plot.Right - plot.Left) *
-                                                (static_cast<double>(x) - xMin) / (static_cast<double>(xMax) - xMin));
+                                                (static_cast<double>(x) - xMin) /
+                                                (static_cast<double>(xMax) - xMin));
 }
 
 int32_t NDPixelY(const TSpRect& plot, float yMin, float yMax, float y)
 {
     return static_cast<int32_t>(plot.Top + static_cast<double>(plot.Bottom - plot.Top) *
-                                               (static_cast<double>(yMax) - y) / (static_cast<double>(yMax) - yMin));
+                                               (static_cast<double>(yMax) - y) /
+                                               (static_cast<double>(yMax) - yMin));
 }
 
 void DrawChartFrame(TSpImage& s, const TSpRect& outer, float xMin, float xMax, float yMin, float yMax,
@@ -95,8 +97,8 @@ void DrawChartFrame(TSpImage& s, const TSpRect& outer, float xMin, float xMax, f
     s.DrawText(frame.Left - h / 2 - s.TextExtent(yMinText).width(), plot.Bottom - h / 2, yMinText);
 }
 
-void DrawCurveLine(TSpImage& s, float xMin, float xMax, float yMin, float yMax, const float* x, const float* y,
-                   int count, const TSpRect& plot, uint32_t color, bool lines)
+void DrawCurveLine(TSpImage& s, float xMin, float xMax, float yMin, float yMax, const float* x,
+                   const float* y, int count, const TSpRect& plot, uint32_t color, bool lines)
 {
     if (count < 1 || Degenerate(xMin, xMax, yMin, yMax))
         return;
@@ -128,8 +130,8 @@ void DrawCurveLine(TSpImage& s, float xMin, float xMax, float yMin, float yMax, 
     }
 }
 
-void DrawNumberedPoint(TSpImage& s, float xMin, float xMax, float yMin, float yMax, float x, float y, int number,
-                       const TSpRect& plot, uint32_t color, bool showNumber)
+void DrawNumberedPoint(TSpImage& s, float xMin, float xMax, float yMin, float yMax, float x, float y,
+                       int number, const TSpRect& plot, uint32_t color, bool showNumber)
 {
     if (Degenerate(xMin, xMax, yMin, yMax) || x < xMin || x > xMax)
         return;
@@ -142,7 +144,8 @@ void DrawNumberedPoint(TSpImage& s, float xMin, float xMax, float yMin, float yM
     SpEllipse(s, px - rx, py - ry, px + rx, py + ry);
     const QString text = QString::number(number);
     const QSize ext = s.TextExtent(text);
-    const int32_t ty = px < (plot.Left + plot.Right) / 2 ? py + 2 : py - (ext.height() + 2);
+    // The number's cell is painted opaque: it starts clear of the circle.
+    const int32_t ty = px < (plot.Left + plot.Right) / 2 ? py + ry + 1 : py - ry - 1 - ext.height();
     if (showNumber) {
         s.SetFontColor(color);
         s.DrawText(px - ext.width() / 2, ty, text);

@@ -5,9 +5,9 @@
 // surface, in that surface's pixels; circle sizes follow the device's
 // resolution so a point is 1 mm in radius on screen and on paper.
 
-#include "surface/SpImage.h"
-
 #include <cstdint>
+
+#include "surface/SpImage.h"
 
 inline constexpr uint32_t kNDFrameColor = SpRgb(0, 0, 0);
 inline constexpr uint32_t kNDLabelColor = SpRgb(128, 0, 0);
@@ -25,10 +25,11 @@ void DrawChartFrame(TSpImage& s, const TSpRect& outer, float xMin, float xMax, f
                     TSpRect& frame, TSpRect& plot);
 
 // A polyline through the points (lines) or a small circle at each.
-void DrawCurveLine(TSpImage& s, float xMin, float xMax, float yMin, float yMax, const float* x, const float* y,
-                   int count, const TSpRect& plot, uint32_t color, bool lines);
+void DrawCurveLine(TSpImage& s, float xMin, float xMax, float yMin, float yMax, const float* x,
+                   const float* y, int count, const TSpRect& plot, uint32_t color, bool lines);
 
 // A circle of 1 mm radius at (x, y) and, when shown, its number beside it:
-// below the point in the left half of the plot, above it in the right half.
-void DrawNumberedPoint(TSpImage& s, float xMin, float xMax, float yMin, float yMax, float x, float y, int number,
-                       const TSpRect& plot, uint32_t color, bool showNumber);
+// below the point in the left half of the plot, above it in the right half,
+// never over the circle.
+void DrawNumberedPoint(TSpImage& s, float xMin, float xMax, float yMin, float yMax, float x, float y,
+                       int number, const TSpRect& plot, uint32_t color, bool showNumber);

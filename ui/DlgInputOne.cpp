@@ -61,6 +61,11 @@ void TDlgInputOne::OnOK()
         ShowConversionError(this, text);
         return;
     }
+    if (!ValueAcceptable(value)) {
+        edValue->selectAll();
+        edValue->setFocus();
+        return;
+    }
     Value = value;
     Accepted = true;
     accept();

@@ -30,6 +30,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // A number the caller cannot use: the dialog says why and stays open.
+    virtual bool ValueAcceptable(float /*value*/) { return true; }
 
 private:
     void OnOK();

@@ -1,12 +1,16 @@
 #include "ui/FormCurveAttr.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QTextCursor>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -32,16 +36,16 @@ TFormCurveAttr::TFormCurveAttr(QWidget* parent) : QDialog(parent)
     lbCurSlit = named(new QLabel(this), "lbCurSlit");
     lbCurRTime = named(new QLabel(this), "lbCurRTime");
     edPihao = named(new QLineEdit(this), "edPihao");
-    LimitGbkLength(edPihao, kBatchBytes);
+    LimitGbkLength(edPihao, kBatchBytes - 1);  // the field keeps its NUL
     lbNote = named(new QLabel(this), "lbNote");
     moNote = named(new QPlainTextEdit(this), "moNote");
     btnOK = MakeButton(this, QStringLiteral("btnOK"), QStringLiteral("确定"), true);
     btnCancel = MakeButton(this, QStringLiteral("btnCancel"), QStringLiteral("取消"));
 
     auto* grid = new QGridLayout;
-    const std::pair<const char*, QWidget*> rows[] = {{"名称", edCurveName}, {"模式", lbCurMMode},
+    const std::pair<const char*, QWidget*> rows[] = {{"名称", edCurveName},    {"模式", lbCurMMode},
                                                      {"速度", lbCurScanSpeed}, {"狭缝", lbCurSlit},
-                                                     {"响应", lbCurRTime}, {"批号", edPihao}};
+                                                     {"响应", lbCurRTime},     {"批号", edPihao}};
     int r = 0;
     for (const auto& [caption, w] : rows) {
         grid->addWidget(new QLabel(QString::fromUtf8(caption), this), r, 0);
@@ -64,6 +68,50 @@ TFormCurveAttr::TFormCurveAttr(QWidget* parent) : QDialog(parent)
         accept();
     });
     connect(btnCancel, &QPushButton::clicked, this, &TFormCurveAttr::reject);
+    connect(moNote, &QPlainTextEdit::textChanged, this, &TFormCurveAttr::NoteChanged);
+}
+
+int TFormCurveAttr::NoteBytesLeft(const QString& memo)
+{
+    return kNoteBytes - 1 - static_cast<int>(GbkLength(NoteFromMemo(memo)));
+}
+
+void TFormCurveAttr::NoteChanged()
+{
+    const QString text = moNote->toPlainText();
+    // A note loaded over the limit (a damaged record) is shown as it is; what
+    // is typed must fit.
+    if (NoteBytesLeft(text) < 0 && NoteBytesLeft(FNoteText) >= 0) {
+        QTextCursor cursor = moNote->textCursor();
+        const int caret = cursor.position() - static_cast<int>(text.size() - FNoteText.size());
+        {
+            const QSignalBlocker quiet(moNote);
+            moNote->setPlainText(FNoteText);
+        }
+        cursor = moNote->textCursor();
+        cursor.setPosition(std::clamp(caret, 0, static_cast<int>(FNoteText.size())));
+        moNote->setTextCursor(cursor);
+        QApplication::beep();
+        return;
+    }
+    FNoteText = text;
+    ShowNoteRoom();
+}
+
+void TFormCurveAttr::LoadNote(const QString& text)
+{
+    {
+        const QSignalBlocker quiet(moNote);
+        moNote->setPlainText(text);
+    }
+    FNoteText = text;
+    ShowNoteRoom();
+}
+
+void TFormCurveAttr::ShowNoteRoom()
+{
+    lbNote->setText(
+        QStringLiteral("注释（还可输入%1字节，一个汉字占2字节）").arg(std::max(0, NoteBytesLeft(FNoteText))));
 }
 
 std::string TFormCurveAttr::NoteFromMemo(const QString& memo)
@@ -95,7 +143,6 @@ bool TFormCurveAttr::Execute(TSpCurveZQ735* curve, TMeasureParams* params)
         std::memcpy(&FParams, params, sizeof FParams);
     const bool usable = curve != nullptr && params != nullptr;
     const QString empty = QStringLiteral("(空)");
-    lbNote->setText(QStringLiteral("注释（") + QString::number(kNoteBytes) + QStringLiteral("个字符）"));
     QWidget* const controls[] = {edCurveName, lbCurMMode, lbCurScanSpeed, lbCurSlit,
                                  lbCurRTime,  edPihao,    lbNote,         moNote};
     for (QWidget* w : controls)
@@ -107,7 +154,7 @@ bool TFormCurveAttr::Execute(TSpCurveZQ735* curve, TMeasureParams* params)
         lbCurSlit->setText(QString::fromUtf8(SlitText(FParams)));
         lbCurRTime->setText(QString::fromUtf8(ResponseText(FParams)));
         edPihao->setText(QString::fromStdString(GbkFieldToUtf8(FParams.BatchNo)));
-        moNote->setPlainText(MemoFromNote(GbkFieldToUtf8(FParams.Note)));
+        LoadNote(MemoFromNote(GbkFieldToUtf8(FParams.Note)));
     } else {
         // "(空)" is shown as it is, not held to the edits' limits.
         for (QLineEdit* e : {edCurveName, edPihao}) {
@@ -118,7 +165,7 @@ bool TFormCurveAttr::Execute(TSpCurveZQ735* curve, TMeasureParams* params)
         }
         for (QLabel* l : {lbCurMMode, lbCurScanSpeed, lbCurSlit, lbCurRTime})
             l->setText(empty);
-        moNote->setPlainText(empty);
+        LoadNote(empty);
     }
     Result = false;
     exec();

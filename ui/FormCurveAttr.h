@@ -19,7 +19,10 @@ class TFormCurveAttr : public QDialog {
 public:
     static constexpr int kNameBytes = 18;
     static constexpr int kBatchBytes = 150;
-    static constexpr int kNoteBytes = 500;
+    static constexpr int kNoteBytes = 500;  // the field, its closing NUL included
+
+    // The note's room left, in GBK bytes (every line closed by CR LF).
+    static int NoteBytesLeft(const QString& memo);
 
     explicit TFormCurveAttr(QWidget* parent = nullptr);
 
@@ -40,6 +43,12 @@ public:
     void reject() override;
 
 private:
+    // Keeps the memo within the note's field: a keystroke or paste that would
+    // pass it is refused whole, and the label shows the room left.
+    void NoteChanged();
+    void LoadNote(const QString& text);
+    void ShowNoteRoom();
+    QString FNoteText;
     TMeasureParams FParams;
     QLineEdit* edCurveName;
     QLabel* lbCurMMode;

@@ -14,6 +14,7 @@
 #include "spectra/DataTable.h"
 
 class QCheckBox;
+class QIntValidator;
 class QLineEdit;
 class TStringGrid;
 class TUpDown;
@@ -33,6 +34,7 @@ public:
     const TDataTableColumns& Columns() const { return FColumns; }
 
     TStringGrid* Grid() const { return StringGrid1; }
+    QLineEdit* IntervalEdit() const { return edJG; }
     // The pop-up commands: the selected rows, or the whole grid.
     void CopySelection();
     void CopyAll();
@@ -47,10 +49,12 @@ protected:
 
 private:
     void PrintDataClicked();
+    void FitColumns();
 
     TStringGrid* StringGrid1;
     QCheckBox* cbPrintData;
-    QLineEdit* edJG;
+    QLineEdit* edJG;  // the interval, typed or stepped
+    QIntValidator* FIntervalRange;
     TUpDown* udJG;
     bool FShowing = false;
     TDataTableColumns FColumns;

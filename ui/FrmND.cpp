@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QToolButton>
@@ -25,6 +26,7 @@
 #include "ui/DlgNDFromSpectrum.h"
 #include "ui/DlgNDPrnSet.h"
 #include "ui/DlgSetNDUnit.h"
+#include "ui/GbkLengthValidator.h"
 #include "ui/NDPrint.h"
 #include "ui/NumericText.h"
 
@@ -57,6 +59,12 @@ public:
         edit->setAlignment(Qt::AlignCenter);
         const int row = index.row() + 1;
         const int col = index.column();
+        // A keystroke or paste that would pass the field is refused whole,
+        // so the table never has to cut what was typed.
+        if (col == NDColName || col == NDColNumber)
+            LimitGbkLength(edit, TNDTable::NameBytes);
+        else if (col == NDColRemark)
+            LimitGbkLength(edit, TNDTable::RemarkBytes);
         TFrmND* form = Form;
         QObject::connect(edit, &QLineEdit::textChanged, edit,
                          [form, edit, row, col] { form->CellEdited(edit, row, col); });
@@ -257,10 +265,15 @@ void TFrmND::Execute()
 void TFrmND::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    // Every showing starts with a new table.
+    // The table is kept while the window is hidden: the operator may leave
+    // it to measure the next standard and come back to go on ("新建" starts
+    // anew).
+    const int margins =
+        2 * (StringGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, StringGrid1) + 1);
     StringGrid1->setColumnWidth(
-        NDColDate, StringGrid1->fontMetrics().horizontalAdvance(QStringLiteral("2004-07-19 17:20:23")) + 1);
-    ResetTable();
+        NDColDate,
+        StringGrid1->fontMetrics().horizontalAdvance(QStringLiteral("2004-07-19 17:20:23")) + margins + 4);
+    Refresh();
 }
 
 void TFrmND::reject()
@@ -273,7 +286,6 @@ void TFrmND::reject()
             return;
     }
     QDialog::reject();
-    ResetTable();
 }
 
 void TFrmND::ResetTable()
@@ -477,19 +489,20 @@ void TFrmND::OnFromSpectrum()
         return;
     }
     TSpGraph735* graph = FGraph ? FGraph() : nullptr;
-    TSpCurveZQ735* curve = graph != nullptr ? graph->CurrentCurve() : nullptr;
-    std::vector<float> x, y;
-    bool absorbance = false;
-    if (curve == nullptr) {
+    if (!FDlgFromSpectrum->SetCurves(graph)) {
         Warn(QStringLiteral("没有可用的谱图"));
-        return;
-    }
-    if (!NDCurveSamples(*curve, x, y, absorbance)) {
-        Warn(QStringLiteral("当前谱图不是透过率或吸光度谱图"));
         return;
     }
     if (!FDlgFromSpectrum->Execute())
         return;
+    // The dialog has checked the spectrum it lets go of.
+    TSpCurveZQ735* curve = graph->CurveAt(FDlgFromSpectrum->Slot());
+    std::vector<float> x, y;
+    bool absorbance = false;
+    if (curve == nullptr || !NDCurveSamples(*curve, x, y, absorbance)) {
+        Warn(QStringLiteral("当前谱图不是透过率或吸光度谱图"));
+        return;
+    }
     float height = 0;
     const int r = NDBandHeight(x, y, absorbance, FDlgFromSpectrum->Places, height);
     if (r == NDBandOutside) {
@@ -560,9 +573,17 @@ void TFrmND::Refresh()
 
 void TFrmND::ApplyColumnWidths()
 {
-    const QFontMetrics fm = StringGrid1->horizontalHeader()->fontMetrics();
-    for (int c : {NDColQuartz, NDColCorr, NDColContent})
-        StringGrid1->setColumnWidth(c, fm.horizontalAdvance(Q(FTable.Cell(0, c))) + 2 + 8);
+    // The mass columns are as wide as their header or their widest number,
+    // whichever is wider: in ng a mass has seven digits before the point.
+    const QFontMetrics header = StringGrid1->horizontalHeader()->fontMetrics();
+    const QFontMetrics cells = StringGrid1->fontMetrics();
+    for (int c : {NDColQuartz, NDColCorr, NDColContent}) {
+        int width = header.horizontalAdvance(Q(FTable.Cell(0, c)));
+        for (int r = 1; r <= FTable.DataRows(); ++r)
+            width = std::max(width, cells.horizontalAdvance(Q(FTable.Cell(r, c))));
+        if (StringGrid1->columnWidth(c) != width + 2 + 8)
+            StringGrid1->setColumnWidth(c, width + 2 + 8);
+    }
 }
 
 void TFrmND::RefreshCells()
@@ -586,10 +607,7 @@ void TFrmND::RefreshCells()
     for (int c = 0; c < NDColumns; ++c)
         headers << Q(FTable.Cell(0, c));
     g->setHorizontalHeaderLabels(headers);
-    if (FUnitShown != FTable.UnitIndex) {
-        FUnitShown = FTable.UnitIndex;
-        ApplyColumnWidths();
-    }
+    ApplyColumnWidths();
     const bool built = FTable.CurveBuilt;
     for (int r = 1; r <= rows; ++r) {
         const bool standard = FTable.IsStandardRow(r);

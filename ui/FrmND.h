@@ -5,8 +5,8 @@
 // TNDTable (quant/); this window shows it in a grid, asks the operator's
 // questions and hands every action to the table, then shows the result.
 //
-// Beyond typing, a row's Abs can be taken from the current spectrum of the
-// main window's graph ("从谱图取值"), and the quality of a built curve is
+// Beyond typing, a row's Abs can be taken from any spectrum on the main
+// window's graph ("从谱图取值"), and the quality of a built curve is
 // shown: each standard's residual, the standard error of estimate and the
 // limit of detection; samples read off outside the standards' Abs range are
 // flagged "外推".
@@ -61,7 +61,8 @@ public:
     explicit TFrmND(std::function<TSpGraph735*()> graph = {}, QWidget* parent = nullptr);
     ~TFrmND() override;
 
-    // Shows the window modally with a new table.
+    // Shows the window modally with the table it held when it was hidden
+    // (a new one the first time).
     void Execute();
 
     TNDTable& Table() { return FTable; }
@@ -118,7 +119,6 @@ private:
     QImage FChartImage;
     std::unique_ptr<TSpImage> FChartSurface;
     QString FPrintFile;
-    int FUnitShown = -1;
     bool FClosing = false;
     bool FRefreshing = false;
     bool FRefreshAgain = false;

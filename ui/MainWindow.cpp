@@ -681,7 +681,7 @@ QColor TForm1::IndicatorColor(int state)
 
 void TForm1::DrawIndicator()
 {
-    FIndicator->SetFill(IndicatorColor(FInstrumentState));
+    FIndicator->SetState(FInstrumentState, IndicatorColor(FInstrumentState));
 }
 
 void TForm1::SetParamLabels(const TMeasureParams& p, QLabel* mode, QLabel* speed, QLabel* slit,

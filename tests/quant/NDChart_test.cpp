@@ -1,20 +1,24 @@
 // The working-curve chart on an image: the frame's geometry, nothing but the
 // frame for a new table, 1 mm point circles at 96 dpi, numbers below points
-// in the left half and above them in the right half, and a fitted line that
-// widens the mass range.
+// in the left half and above them in the right half (clear of the circle),
+// and a fitted line that widens the mass range.
 
 #include "quant/NDChart.h"
-#include "quant/NDTable.h"
-#include "tests/support/GuiApp.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 
+#include "quant/NDTable.h"
+#include "tests/support/GuiApp.h"
+
 namespace {
 
 struct TChart {
-    TChart() : Image(296, 214, QImage::Format_RGB32), S(nullptr, &Image, 0, 0, 296, 214) { Image.fill(Qt::white); }
+    TChart() : Image(296, 214, QImage::Format_RGB32), S(nullptr, &Image, 0, 0, 296, 214)
+    {
+        Image.fill(Qt::white);
+    }
     int Count(QRect r, QColor c) const
     {
         int n = 0;
@@ -83,6 +87,31 @@ TEST(NDChart, PointsAreOneMillimetreCirclesWithTheirNumberBesideThem)
     const int rx = NDPixelX(plot, 0, 1, 0.75f);
     EXPECT_GT(c.CountTinted(QRect(rx - 8, py - 26, 17, 22), true, false), 0);
     EXPECT_EQ(c.CountTinted(QRect(rx - 8, py + 5, 17, 20), true, false), 0);
+}
+
+TEST(NDChart, ANumberLeavesItsWholeCircleInSight)
+{
+    // Left half (number below) and right half (number above): every pixel of
+    // the bare circle is still there once its number is drawn.
+    for (const float x : {0.25f, 0.75f}) {
+        TChart bare, numbered;
+        TSpRect frame, plot;
+        DrawChartFrame(bare.S, {0, 0, 296, 214}, 0, 1, 0, 1, frame, plot);
+        DrawChartFrame(numbered.S, {0, 0, 296, 214}, 0, 1, 0, 1, frame, plot);
+        DrawNumberedPoint(bare.S, 0, 1, 0, 1, x, 0.5f, 8, plot, kNDSampleColor, false);
+        DrawNumberedPoint(numbered.S, 0, 1, 0, 1, x, 0.5f, 8, plot, kNDSampleColor, true);
+        const QColor blue(0, 0, 255);
+        int circle = 0, hidden = 0;
+        for (int py = 0; py < 214; ++py)
+            for (int px = 0; px < 296; ++px)
+                if (bare.Image.pixelColor(px, py) == blue) {
+                    ++circle;
+                    hidden += numbered.Image.pixelColor(px, py) != blue;
+                }
+        EXPECT_GT(circle, 8) << x;
+        EXPECT_EQ(hidden, 0) << x;
+        EXPECT_NE(numbered.Image, bare.Image) << "the number is drawn";
+    }
 }
 
 TEST(NDChart, FittedLineWidensTheMassRangeBeforeTheFrameIsDrawn)

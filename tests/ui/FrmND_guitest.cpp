@@ -7,9 +7,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <array>
@@ -56,6 +58,28 @@ void Type(TFrmND& form, int row, int col, const QString& text)
     ASSERT_NE(editor, nullptr);
     editor->setText(text);
     ASSERT_EQ(form.Table().Cell(row, col), editor->text().toStdString()) << row << "," << col;
+}
+
+// The open editor of a cell, made current as a click would.
+QLineEdit* OpenEditor(TFrmND& form, int row, int col)
+{
+    TNDGrid* grid = form.Grid();
+    grid->setCurrentCell(row - 1, col);
+    if (!grid->Editing())
+        grid->editItem(grid->item(row - 1, col));
+    const QRect cell = grid->visualRect(grid->currentIndex());
+    for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible() && e->geometry().intersects(cell))
+            return e;
+    ADD_FAILURE() << "no editor on " << row << "," << col;
+    return nullptr;
+}
+
+// A keystroke that puts `text` at the caret, as a keyboard or an input method does.
+void KeyIn(QLineEdit* edit, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+    QApplication::sendEvent(edit, &press);
 }
 
 QString CellText(TFrmND& form, int row, int col)
@@ -341,6 +365,93 @@ TEST_F(FrmND, ATableGettingShorterUnderAnOpenEditor)
     ASSERT_EQ(opened.LoadCurveFile(five.toStdString()), 0);
     opened.FinishOpen();
     ExpectShows(Form, opened, "shorter table opened");
+}
+
+// Typing or pasting past a name's or remark's bytes is refused whole: the
+// text already there stays as it is, wherever the caret stands.
+TEST_F(FrmND, TextPastAFieldIsRefusedAndTheTextStaysIntact)
+{
+    QLineEdit* name = OpenEditor(Form, 1, NDColName);
+    ASSERT_NE(name, nullptr);
+    for (int i = 0; i < 10; ++i)
+        KeyIn(name, QStringLiteral("名"));
+    EXPECT_EQ(name->text(), QString(9, u'名'));  // 18 of 19 bytes
+    KeyIn(name, QStringLiteral("a"));
+    const QString full = QString(9, u'名') + u'a';
+    EXPECT_EQ(name->text(), full);
+    name->setCursorPosition(3);
+    KeyIn(name, QStringLiteral("b"));
+    name->setCursorPosition(0);
+    name->insert(QStringLiteral("xy"));  // a paste
+    EXPECT_EQ(name->text(), full);
+    EXPECT_EQ(Form.Table().Cell(1, NDColName), full.toStdString());
+
+    QLineEdit* remark = OpenEditor(Form, 1, NDColRemark);
+    ASSERT_NE(remark, nullptr);
+    remark->selectAll();
+    remark->del();
+    remark->insert(QString(25, u'注'));  // 50 of 49 bytes
+    EXPECT_TRUE(remark->text().isEmpty()) << remark->text().toStdString();
+    remark->insert(QString(24, u'注'));
+    remark->setCursorPosition(10);
+    KeyIn(remark, QStringLiteral("注"));
+    KeyIn(remark, QStringLiteral("c"));
+    EXPECT_EQ(remark->text(), QString(10, u'注') + u'c' + QString(14, u'注'));
+    EXPECT_EQ(Form.Table().Cell(1, NDColRemark), remark->text().toStdString());
+}
+
+// In ng a mass has seven digits before the point: the mass columns widen to
+// show it whole (and the date column holds its whole date).
+TEST_F(FrmND, MassColumnsShowWholeNumbersInEveryUnit)
+{
+    Type(Form, 1, NDColAbs, QStringLiteral("0.1"));
+    Type(Form, 1, NDColQuartz, QStringLiteral("4"));
+    Click(&Form, "btnAddItem");
+    Type(Form, 2, NDColAbs, QStringLiteral("0.2"));
+    Type(Form, 2, NDColQuartz, QStringLiteral("8.5"));
+    Click(&Form, "btnBuildStd");
+    for (int unit : {2, 1, 0}) {
+        WhenModal<TDlgSetNDUnit>([unit](TDlgSetNDUnit* d) {
+            d->List()->setCurrentIndex(unit);
+            Click(d, "btnOK");
+        });
+        Click(&Form, "ToolButton1");
+        TNDGrid* g = Form.Grid();
+        const QFontMetrics fm = g->fontMetrics();
+        const int margins = 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1);
+        for (int c : {NDColQuartz, NDColCorr, NDColContent, NDColDate})
+            for (int r = 1; r <= 2; ++r)
+                // One pixel for the grid line, one for the rounding of the advance.
+                EXPECT_GE(g->columnWidth(c) - margins - 2, fm.horizontalAdvance(CellText(Form, r, c)))
+                    << "unit " << unit << ": " << CellText(Form, r, c).toStdString();
+    }
+    EXPECT_EQ(CellText(Form, 2, NDColQuartz), QStringLiteral("8.5000"));
+}
+
+// The table outlives the window's hiding: leaving to measure the next
+// standard needs neither a save nor a new start.
+TEST_F(FrmND, TheTableIsKeptWhileTheWindowIsHidden)
+{
+    Type(Form, 1, NDColAbs, QStringLiteral("0.1"));
+    Type(Form, 1, NDColQuartz, QStringLiteral("1"));
+    Click(&Form, "btnAddItem");
+    Type(Form, 2, NDColAbs, QStringLiteral("0.3"));
+    const auto cells = Form.Table().Cells;
+    // Not saved on the way out.
+    WhenModal<QMessageBox>([](QMessageBox* q) { q->done(QMessageBox::No); });
+    Click(&Form, "btnReturn");
+    Pump(10);
+    ASSERT_FALSE(Form.isVisible());
+    Form.show();
+    Pump(10);
+    EXPECT_EQ(Form.Table().Cells, cells);
+    EXPECT_EQ(Form.Grid()->rowCount(), 2);
+    EXPECT_EQ(CellText(Form, 2, NDColAbs), QStringLiteral("0.3"));
+    EXPECT_TRUE(Form.Table().Modified);
+    // "新建" is what starts anew.
+    WhenModal<QMessageBox>([](QMessageBox* q) { q->done(QMessageBox::No); });
+    Click(&Form, "tbNew");
+    EXPECT_EQ(Form.Grid()->rowCount(), 1);
 }
 
 // A falling curve is built and named; a sound one is not; the limit of

@@ -157,6 +157,8 @@ TEST_F(MainWindowAlone, StateMessagesOfferTheResetInOnePrompt)
         EXPECT_EQ(Form->InstrumentState(), c.Indicator);
         EXPECT_EQ(Child<TStateIndicator>(Form.get(), "StateIndicator")->Fill(),
                   TForm1::IndicatorColor(c.Indicator));
+        EXPECT_EQ(Child<TStateIndicator>(Form.get(), "StateIndicator")->toolTip(),
+                  TStateIndicator::StateText(c.Indicator));
         Form->FormSysReset().removeEventFilter(&counter);
     }
 }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTextCursor>
 #include <cmath>
 #include <cstring>
 
@@ -53,7 +54,10 @@ protected:
     }
 
     TSpCurveZQ735* Current() { return Form->Graph()->CurrentCurve(); }
-    const TMeasureParams& CurrentParams() { return *Form->Model()->ParamsOfSlot(Form->Graph()->CurrentIndex()); }
+    const TMeasureParams& CurrentParams()
+    {
+        return *Form->Model()->ParamsOfSlot(Form->Graph()->CurrentIndex());
+    }
 };
 
 TEST_F(ProcessingWindow, PolystyreneToAbsAndBackAndEveryCommandUndone)
@@ -234,7 +238,8 @@ TEST_F(ProcessingWindow, ArithmeticDialogRefusesAndExplains)
     // No curves: nothing to choose, nothing to press.
     TModalScript empty({OnModal<TDlgSiZe1>([](TDlgSiZe1* d) {
         EXPECT_FALSE(Child<QPushButton>(d, "btnOK")->isEnabled());
-        for (const char* name : {"lbCurveName1", "lbCurMMode1", "lbCurRTime1", "lbCurveName2", "lbCurSlit2"}) {
+        for (const char* name :
+             {"lbCurveName1", "lbCurMMode1", "lbCurRTime1", "lbCurveName2", "lbCurSlit2"}) {
             EXPECT_EQ(Child<QLabel>(d, name)->text(), QStringLiteral("(空)")) << name;
             EXPECT_FALSE(Child<QLabel>(d, name)->isEnabled()) << name;
         }
@@ -337,7 +342,8 @@ TEST_F(ProcessingWindow, AttributesAreCutToTheirFieldsAndCancelChangesNothing)
     const int slot = Form->Graph()->IndexOfCurve(c);
     const std::vector<uint8_t> before = State(slot);
     TModalScript cancel({OnModal<TFormCurveAttr>([](TFormCurveAttr* d) {
-        EXPECT_EQ(Child<QLabel>(d, "lbNote")->text(), QStringLiteral("注释（500个字符）"));
+        EXPECT_EQ(Child<QLabel>(d, "lbNote")->text(),
+                  QStringLiteral("注释（还可输入499字节，一个汉字占2字节）"));
         EXPECT_EQ(Child<QLineEdit>(d, "edCurveName")->text(), QStringLiteral("未命名"));
         Child<QLineEdit>(d, "edCurveName")->setText(QStringLiteral("x"));
         Child<QPlainTextEdit>(d, "moNote")->setPlainText(QStringLiteral("y"));
@@ -352,14 +358,14 @@ TEST_F(ProcessingWindow, AttributesAreCutToTheirFieldsAndCancelChangesNothing)
         QString Note, Batch;
         std::string StoredNote, StoredBatch;
     } const cases[] = {
-        // 600 characters: the first 499 are kept (the line's CR LF is cut off too);
-        // UTF-8 below, GBK in the record.
-        {QString(600, u'n'), QStringLiteral("B"), std::string(499, 'n'), "B"},
+        // 497 characters and the line's CR LF fill the 499 bytes; UTF-8
+        // below, GBK in the record.
+        {QString(497, u'n'), QStringLiteral("B"), std::string(497, 'n') + "\r\n", "B"},
         // Two lines, each closed by CR LF.
         {QStringLiteral("一\n二"), QString(), "一\r\n二\r\n", ""},
-        // Double-byte characters are never split: 249 of them fill 498 bytes.
-        {QString(300, u'注'), QString(80, u'批'), QString(249, u'注').toStdString(),
-         QString(74, u'批').toStdString()},
+        // A note that does not fit is refused whole: the last one stays. A batch
+        // number set by the program is cut, never inside a double-byte character.
+        {QString(249, u'注'), QString(80, u'批'), "一\r\n二\r\n", QString(74, u'批').toStdString()},
     };
     for (const auto& k : cases) {
         TModalScript edit({OnModal<TFormCurveAttr>([&k](TFormCurveAttr* d) {
@@ -373,6 +379,40 @@ TEST_F(ProcessingWindow, AttributesAreCutToTheirFieldsAndCancelChangesNothing)
         EXPECT_EQ(GbkFieldToUtf8(p.Note), k.StoredNote);
         EXPECT_EQ(GbkFieldToUtf8(p.BatchNo), k.StoredBatch);
     }
+}
+
+// The note shows the room left in its field and refuses, whole, a keystroke
+// or a paste that would pass it.
+TEST_F(ProcessingWindow, TheNoteShowsItsRoomAndRefusesWhatPassesIt)
+{
+    TSpCurveZQ735* c = AddTestCurve();
+    const int slot = Form->Graph()->IndexOfCurve(c);
+    QStringList labels;
+    QString kept;
+    TModalScript edit({OnModal<TFormCurveAttr>([&](TFormCurveAttr* d) {
+        auto* memo = Child<QPlainTextEdit>(d, "moNote");
+        auto* label = Child<QLabel>(d, "lbNote");
+        memo->setPlainText(QString(200, u'注'));  // 400 bytes and CR LF
+        labels << label->text();
+        memo->moveCursor(QTextCursor::End);
+        memo->insertPlainText(QString(48, u'注'));  // 498
+        labels << label->text();
+        memo->insertPlainText(QStringLiteral("注"));  // 500: refused
+        labels << label->text();
+        memo->moveCursor(QTextCursor::Start);
+        memo->insertPlainText(QStringLiteral("ab"));  // 500: refused
+        memo->insertPlainText(QStringLiteral("a"));   // 499
+        labels << label->text();
+        kept = memo->toPlainText();
+        Click(d, "btnOK");
+    })});
+    Action("N4")->trigger();
+    ASSERT_TRUE(edit.Done());
+    const QString room = QStringLiteral("注释（还可输入%1字节，一个汉字占2字节）");
+    EXPECT_EQ(labels, QStringList({room.arg(97), room.arg(1), room.arg(1), room.arg(0)}));
+    EXPECT_EQ(kept, u'a' + QString(248, u'注'));
+    EXPECT_EQ(GbkFieldToUtf8(Form->Model()->ParamsOfSlot(slot)->Note),
+              (kept + QStringLiteral("\r\n")).toStdString());
 }
 
 TEST_F(ProcessingWindow, DeletionDialogAndUndoBringTheCurvesBack)
