@@ -1,7 +1,6 @@
 #include "ui/FormDataTable.h"
 
 #include <QCheckBox>
-#include <algorithm>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
@@ -11,6 +10,7 @@
 #include <QShowEvent>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/DialogStyle.h"
 #include "ui/StringGrid.h"
@@ -32,19 +32,23 @@ TFormDataTable::TFormDataTable(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormDataTable"));
     setWindowTitle(QStringLiteral("数据列表"));
-    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    // Above the main window (whose transient it is), not above every window:
+    // a modal window or a file dialog opened later must come above it.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(false);
 
-    StringGrid1 = new TStringGrid(QStringLiteral("StringGrid1"), Cells(DataTableRow(TDataTableColumns{}, 0)), this);
+    StringGrid1 =
+        new TStringGrid(QStringLiteral("StringGrid1"), Cells(DataTableRow(TDataTableColumns{}, 0)), this);
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     StringGrid1->setColumnWidth(0, 30);
     StringGrid1->setColumnWidth(1, 59);
     StringGrid1->setColumnWidth(2, 80);
-    StringGrid1->setMinimumSize(30 + 59 + 80 + 6 + StringGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent),
-                                360);
-    StringGrid1->AddMenuCommand(QStringLiteral("mnCopy"), QStringLiteral("复制(&A)"), [this] { CopySelection(); });
-    StringGrid1->AddMenuCommand(QStringLiteral("mnCopyAll"), QStringLiteral("复制全部(&A)"), [this] { CopyAll(); });
+    StringGrid1->setMinimumSize(
+        30 + 59 + 80 + 6 + StringGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent), 360);
+    StringGrid1->AddMenuCommand(QStringLiteral("mnCopy"), QStringLiteral("复制(&A)"),
+                                [this] { CopySelection(); });
+    StringGrid1->AddMenuCommand(QStringLiteral("mnCopyAll"), QStringLiteral("复制全部(&A)"),
+                                [this] { CopyAll(); });
 
     cbPrintData = new QCheckBox(QStringLiteral("打印数据"), this);
     cbPrintData->setObjectName(QStringLiteral("cbPrintData"));

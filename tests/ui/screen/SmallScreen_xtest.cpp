@@ -19,6 +19,7 @@
 #include "ui/PlotWidget.h"
 #include "ui/StateIndicator.h"
 #include "ui/SysConfig.h"
+#include "ui/XiShouFeng.h"
 
 namespace {
 
@@ -28,7 +29,12 @@ bool Settled(TForm1& form)
     return w != nullptr && w->isExposed() && form.Started() && (form.windowState() & Qt::WindowMaximized);
 }
 
-class SmallScreen : public ::testing::Test {
+bool Exposed(QWidget* w)
+{
+    return w->windowHandle() != nullptr && w->windowHandle()->isExposed();
+}
+
+class SmallScreen : public MainWindowFixture {
 protected:
     void SetUp() override
     {
@@ -50,16 +56,14 @@ protected:
         QCoreApplication::processEvents();
         Screen = Form->screen()->geometry();
     }
-    void TearDown() override
-    {
-        Form.reset();
-        SetDataFolder(QString());
-    }
-
     QRect OnScreen(const QWidget* w) const { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
 
-    QTemporaryDir Dir;
-    std::unique_ptr<TForm1> Form;
+    // The window on top of the screen at the middle of `w` is `w` itself.
+    static bool OnTopAtItsMiddle(QWidget* w)
+    {
+        return QApplication::topLevelAt(w->frameGeometry().center()) == w;
+    }
+
     QRect Screen;
 };
 
@@ -99,10 +103,56 @@ TEST_F(SmallScreen, EveryControlOfTheMainWindowLiesOnTheScreen)
                 continue;
             QWidget* button = bar->widgetForAction(a);
             ASSERT_NE(button, nullptr);
-            EXPECT_TRUE(button->isVisible()) << a->objectName().toStdString() << " \"" << a->text().toStdString()
-                                             << "\" is folded away";
+            EXPECT_TRUE(button->isVisible())
+                << a->objectName().toStdString() << " \"" << a->text().toStdString() << "\" is folded away";
         }
     }
+}
+
+TEST_F(SmallScreen, ModalWindowsAndFileDialogsComeAboveTheToolWindows)
+{
+    // The peak table stands in the middle of the screen, where the modal
+    // windows open.
+    TXiShouFeng& table = Form->XiShouFeng();
+    table.show();
+    ASSERT_TRUE(PumpUntil([&] { return Exposed(&table); }));
+    table.move(Screen.center() -
+               QPoint(table.frameGeometry().width() / 2, table.frameGeometry().height() / 2));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return table.frameGeometry().contains(Screen.center()) && OnTopAtItsMiddle(&table); }));
+
+    struct Case {
+        const char* Action;
+        const char* Window;
+    };
+    const Case cases[] = {{"N6", "TFrmND"}, {"mnOpen", "QFileDialog"}, {"mnSave", "QFileDialog"}};
+    AddTestCurve();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Action);
+        bool seen = false;
+        bool onTop = false;
+        TModalScript script({[&](QWidget* top) {
+            if (!top->inherits(c.Window) || !Exposed(top))
+                return false;
+            seen = true;
+            // What the window manager stacks on a new window happens before
+            // it is shown; the X server answers where the pointer would land.
+            onTop = OnTopAtItsMiddle(top);
+            qobject_cast<QDialog*>(top)->done(QDialog::Rejected);
+            return true;
+        }});
+        Action(c.Action)->trigger();
+        ASSERT_TRUE(PumpUntil([&] { return script.Done(); }));
+        EXPECT_TRUE(seen);
+        EXPECT_TRUE(onTop) << c.Window << " opened under the peak table";
+        // Nothing else was asked on the way out.
+        ASSERT_TRUE(PumpUntil([&] { return QApplication::activeModalWidget() == nullptr; }));
+    }
+    // The table still stays above the main window when that is worked in.
+    Form->raise();
+    Form->activateWindow();
+    EXPECT_TRUE(PumpUntil([&] { return Form->isActiveWindow() && OnTopAtItsMiddle(&table); }));
+    table.hide();
 }
 
 }  // namespace
