@@ -7,14 +7,19 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QWindow>
+#include <iostream>
 
 #include "../MainWindowFixture.h"
 #include "ui/Application.h"
+#include "ui/FrmND.h"
 #include "ui/MainWindow.h"
 #include "ui/PlotWidget.h"
 #include "ui/StateIndicator.h"
@@ -32,6 +37,34 @@ bool Settled(TForm1& form)
 bool Exposed(QWidget* w)
 {
     return w->windowHandle() != nullptr && w->windowHandle()->isExposed();
+}
+
+// Chinese in it, and no letters of English.
+bool Chinese(const QString& text)
+{
+    bool han = false;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF)
+            han = true;
+    }
+    return han && !text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}")));
+}
+
+// The texts of a dialog's buttons and labels, as the operator sees them.
+QStringList VisibleTexts(QWidget* dialog)
+{
+    QStringList texts;
+    for (QDialogButtonBox* box : dialog->findChildren<QDialogButtonBox*>()) {
+        for (QAbstractButton* b : box->buttons()) {
+            if (b->isVisible())
+                texts << b->text();
+        }
+    }
+    for (QLabel* l : dialog->findChildren<QLabel*>()) {
+        if (l->isVisible() && !l->text().isEmpty() && l->pixmap().isNull())
+            texts << l->text();
+    }
+    return texts;
 }
 
 class SmallScreen : public MainWindowFixture {
@@ -153,6 +186,48 @@ TEST_F(SmallScreen, ModalWindowsAndFileDialogsComeAboveTheToolWindows)
     Form->activateWindow();
     EXPECT_TRUE(PumpUntil([&] { return Form->isActiveWindow() && OnTopAtItsMiddle(&table); }));
     table.hide();
+}
+
+TEST_F(SmallScreen, QtsOwnTextsAreChinese)
+{
+    std::cout << "locale " << QLocale::system().name().toStdString() << "\n";
+    auto expectChinese = [](const char* where, const QStringList& texts) {
+        std::cout << where << ":";
+        for (const QString& t : texts)
+            std::cout << " [" << t.toStdString() << "]";
+        std::cout << "\n";
+        EXPECT_FALSE(texts.isEmpty()) << where;
+        for (const QString& t : texts)
+            EXPECT_TRUE(Chinese(t)) << where << ": \"" << t.toStdString() << "\"";
+    };
+
+    // "打开": the file dialog's buttons and captions.
+    TModalScript open({[&](QWidget* top) {
+        if (!top->inherits("QFileDialog") || !Exposed(top))
+            return false;
+        expectChinese("打开", VisibleTexts(top));
+        qobject_cast<QDialog*>(top)->done(QDialog::Rejected);
+        return true;
+    }});
+    Action("mnOpen")->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return open.Done(); }));
+
+    // The quantitative window's question on leaving a changed table.
+    TModalScript leave({OnModal<TFrmND>([](TFrmND* nd) {
+                            nd->Table().Modified = true;
+                            QTimer::singleShot(0, nd, [nd] { nd->close(); });
+                        }),
+                        [&](QWidget* top) {
+                            auto* box = qobject_cast<QMessageBox*>(top);
+                            if (box == nullptr || !Exposed(box))
+                                return false;
+                            EXPECT_EQ(box->buttons().size(), 3);
+                            expectChinese("测量内容已经改变，是否保存？", VisibleTexts(box));
+                            box->done(QMessageBox::No);
+                            return true;
+                        }});
+    Action("N6")->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return leave.Done() && QApplication::activeModalWidget() == nullptr; }));
 }
 
 }  // namespace

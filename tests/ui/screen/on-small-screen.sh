@@ -67,7 +67,8 @@ if [ -n "$locale" ]; then
     fi
     export LOCPATH="$work/locales"
   fi
-  export LANG="$locale" LC_ALL="$locale"
+  # Set for the program only: this shell has no use for it.
+  env LANG="$locale" LC_ALL="$locale" QT_QPA_PLATFORM=xcb "$@"
+else
+  QT_QPA_PLATFORM=xcb "$@"
 fi
-
-QT_QPA_PLATFORM=xcb "$@"
