@@ -13,14 +13,17 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolBar>
 #include <QWindow>
 #include <iostream>
 
 #include "../MainWindowFixture.h"
 #include "ui/Application.h"
+#include "ui/FormPrntSetting.h"
 #include "ui/FrmND.h"
 #include "ui/MainWindow.h"
+#include "ui/Messages.h"
 #include "ui/PlotWidget.h"
 #include "ui/StateIndicator.h"
 #include "ui/SysConfig.h"
@@ -228,6 +231,58 @@ TEST_F(SmallScreen, QtsOwnTextsAreChinese)
                         }});
     Action("N6")->trigger();
     ASSERT_TRUE(PumpUntil([&] { return leave.Done() && QApplication::activeModalWidget() == nullptr; }));
+}
+
+TEST_F(SmallScreen, TheTitleNamesTheFileAndMarksUnsavedCurvesAndTheFileKeysWork)
+{
+    ASSERT_TRUE(PumpUntil([&] { return Form->isActiveWindow(); }));
+    EXPECT_EQ(Form->windowTitle(), ProgramTitle());
+    auto titled = [&](const QString& name, bool modified) {
+        return PumpUntil([&] {
+            return Form->windowTitle() == name + QStringLiteral("[*] - ") + ProgramTitle() &&
+                   Form->isWindowModified() == modified;
+        });
+    };
+    auto chooseFile = [](const QString& path) {
+        return OnModal<QFileDialog>([path](QFileDialog* d) {
+            d->selectFile(path);
+            static_cast<QDialog*>(d)->accept();
+        });
+    };
+
+    AddTestCurve();
+    EXPECT_TRUE(titled(QStringLiteral("未命名"), true)) << Form->windowTitle().toStdString();
+
+    // Ctrl+S saves: the title names the file, unmarked.
+    const QString path = Path(QStringLiteral("薄膜.ir"));
+    TModalScript save({chooseFile(path)});
+    QTest::keyClick(Form.get(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(PumpUntil([&] { return save.Done(); }));
+    EXPECT_TRUE(titled(QStringLiteral("薄膜.ir"), false)) << Form->windowTitle().toStdString();
+
+    // Processing changes the curve: marked.
+    Action("mnPingHua")->trigger();
+    EXPECT_TRUE(titled(QStringLiteral("薄膜.ir"), true)) << Form->windowTitle().toStdString();
+
+    // Ctrl+N asks about the change; without saving, the window is empty and
+    // names no file.
+    TModalScript discard({OnModal<QMessageBox>([](QMessageBox* b) { b->done(QMessageBox::No); })});
+    QTest::keyClick(Form.get(), Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(PumpUntil([&] { return discard.Done() && Form->Graph()->FirstCurve() == nullptr; }));
+    EXPECT_TRUE(PumpUntil([&] { return Form->windowTitle() == ProgramTitle() && !Form->isWindowModified(); }))
+        << Form->windowTitle().toStdString();
+
+    // Ctrl+O opens it again.
+    TModalScript open({chooseFile(path)});
+    QTest::keyClick(Form.get(), Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(PumpUntil([&] { return open.Done(); }));
+    EXPECT_NE(Form->Graph()->FirstCurve(), nullptr);
+    EXPECT_TRUE(titled(QStringLiteral("薄膜.ir"), false)) << Form->windowTitle().toStdString();
+
+    // Ctrl+P shows the print window.
+    QTest::keyClick(Form.get(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(PumpUntil([&] { return Form->FormPrntSetting().isVisible(); }));
+    Form->FormPrntSetting().hide();
 }
 
 }  // namespace
