@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QStringList>
 #include <QTimer>
 #include <cmath>
@@ -28,6 +27,7 @@
 #include "ui/Application.h"
 #include "ui/FormSysReset.h"
 #include "ui/MainWindow.h"
+#include "ui/Messages.h"
 #include "ui/SysConfig.h"
 
 namespace {
@@ -189,7 +189,10 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
-    InitApplication();
+    if (!InitApplication())
+        std::fprintf(stderr,
+                     "zq735: Qt's Chinese translations (qtbase_zh_CN.qm) were not found; its own buttons "
+                     "and file dialogs stay in English\n");
 
     // One program per data folder: a second one would offer the first's
     // running scan for recovery (and delete it on "否") and write the same
@@ -204,7 +207,7 @@ int main(int argc, char** argv)
                          qPrintable(folder), owner.isEmpty() ? "" : " (process ", qPrintable(owner),
                          owner.isEmpty() ? "" : ")");
             QMessageBox::warning(
-                nullptr, QApplication::applicationDisplayName(),
+                nullptr, ProgramTitle(),
                 QStringLiteral("数据文件夹 %1 正由另一个程序%2使用。\n"
                                "同一数据文件夹只能由一个程序使用，本程序不启动。")
                     .arg(folder, owner.isEmpty() ? QString() : QStringLiteral("（进程 %1）").arg(owner)));
@@ -245,9 +248,7 @@ int main(int argc, char** argv)
     // Opened (or imported) once the window has built its graph.
     if (!files.isEmpty())
         window.OpenOrImportFiles(files);
-    if (QScreen* screen = QApplication::primaryScreen())
-        window.setGeometry(screen->availableGeometry());
-    window.showMaximized();
+    ShowMainWindow(window);
 
     std::unique_ptr<TDemoDriver> demo;
     if (demoScan || demoIdle)

@@ -46,8 +46,9 @@ TFormDataTable::TFormDataTable(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormDataTable"));
     setWindowTitle(QStringLiteral("数据列表"));
-    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    // Above the main window (whose transient it is), not above every window:
+    // a modal window or a file dialog opened later must come above it.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(false);
 
     StringGrid1 =

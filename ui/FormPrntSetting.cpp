@@ -51,7 +51,10 @@ void AddSizeRow(QGridLayout* grid, int row, const QString& label, QLineEdit* edi
     grid->addWidget(new QLabel(QStringLiteral("厘米")), row, 2);
 }
 
-QRect Rect(const TPreviewRect& r) { return QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)); }
+QRect Rect(const TPreviewRect& r)
+{
+    return QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1));
+}
 
 }  // namespace
 
@@ -59,7 +62,8 @@ TFormPrntSetting::TFormPrntSetting(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormPrntSetting"));
     setWindowTitle(QStringLiteral("打印设置"));
-    setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    // Above the main window (whose transient it is), not above every window:
+    // a modal window or a file dialog opened later must come above it.
     setModal(false);
 
     rbPortrait = new QRadioButton(QStringLiteral("纵向打印"), this);
@@ -379,7 +383,8 @@ bool TFormPrntSetting::PrintToPdf(const QString& path)
     const bool printed = PrintSpectrumReportToPdf(path, Source(), Blocks(), FLists, FSizes, t, &error);
     WriteTexts(t);
     if (!printed)
-        QMessageBox::warning(this, QStringLiteral("打印"), QString::fromStdString(error) + QStringLiteral(" ") + path);
+        QMessageBox::warning(this, QStringLiteral("打印"),
+                             QString::fromStdString(error) + QStringLiteral(" ") + path);
     return printed;
 }
 

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -15,16 +17,18 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
-#include "text/GbkText.h"
+#include "acquisition/MeasureParams.h"
 #include "acquisition/ThrTask.h"
 #include "acquisition/ZQ735Task.h"
 #include "link/SpComm.h"
 #include "plot/SpGraph735.h"
-#include "surface/SpImage.h"
 #include "spectra/SpCurveZQ735.h"
+#include "surface/SpImage.h"
+#include "text/GbkText.h"
 #include "ui/CurveSelector.h"
 #include "ui/DlgAbout.h"
 #include "ui/DlgInputOne.h"
@@ -34,11 +38,11 @@
 #include "ui/FormCanShu.h"
 #include "ui/FormDataTable.h"
 #include "ui/FormExit1.h"
-#include "ui/FrmND.h"
 #include "ui/FormPassWord.h"
 #include "ui/FormPrntSetting.h"
 #include "ui/FormSysInitInfo.h"
 #include "ui/FormSysReset.h"
+#include "ui/FrmND.h"
 #include "ui/Messages.h"
 #include "ui/NumericText.h"
 #include "ui/PlotWidget.h"
@@ -67,6 +71,23 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text)
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
     return label;
+}
+
+template <size_t N>
+QStringList Texts(const std::array<const char*, N>& texts)
+{
+    QStringList out;
+    for (const char* t : texts)
+        out << QString::fromUtf8(t);
+    return out;
+}
+
+int WidestText(const QFontMetrics& fm, const QStringList& texts)
+{
+    int widest = 0;
+    for (const QString& t : texts)
+        widest = std::max(widest, fm.horizontalAdvance(t));
+    return widest + 4;
 }
 
 QLineEdit* MakeEdit(QWidget* parent, const char* name, int width)
@@ -172,14 +193,18 @@ void TForm1::CreateMenus()
     QMenu* file = bar->addMenu(QStringLiteral("文件(&F)"));
     file->menuAction()->setObjectName(QStringLiteral("mnFile"));
     mnNew = MenuItem(file, "mnNew", QStringLiteral("新建"), &TForm1::OnNew);
+    mnNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     mnOpen = MenuItem(file, "mnOpen", QStringLiteral("打开"), &TForm1::OnOpen);
+    mnOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     mnSave = MenuItem(file, "mnSave", QStringLiteral("存盘"), &TForm1::OnSave);
+    mnSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     mnImport = MenuItem(file, "mnImport", QStringLiteral("导入…"), &TForm1::OnImport);
     mnExport = MenuItem(file, "mnExport", QStringLiteral("导出…"), &TForm1::OnExport);
     file->addSeparator();
     mnCanShu = MenuItem(file, "mnCanShu", QStringLiteral("参数设置..."), &TForm1::OnParams);
     file->addSeparator();
     mnPrint = MenuItem(file, "mnPrint", QStringLiteral("打印"), &TForm1::OnPrint);
+    mnPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     muExit = MenuItem(file, "muExit", QStringLiteral("退出系统"));
     connect(muExit, &QAction::triggered, this, &QWidget::close);
 
@@ -227,8 +252,10 @@ void TForm1::CreateMenus()
     mnSiZe = MenuItem(process, "mnSiZe", QStringLiteral("光谱四则运算"), &TForm1::OnArithmetic);
     QMenu* derivative = process->addMenu(QStringLiteral("光谱微分运算"));
     derivative->menuAction()->setObjectName(QStringLiteral("mnWeiFen"));
-    const char* const derivatives[4][2] = {
-        {"mnWeiFen1", "一次微分"}, {"mnWeiFen2", "二次微分"}, {"mnWeiFen3", "三次微分"}, {"mnWeiFen4", "四次微分"}};
+    const char* const derivatives[4][2] = {{"mnWeiFen1", "一次微分"},
+                                           {"mnWeiFen2", "二次微分"},
+                                           {"mnWeiFen3", "三次微分"},
+                                           {"mnWeiFen4", "四次微分"}};
     for (int n = 1; n <= 4; ++n) {
         QAction* item = MenuItem(derivative, derivatives[n - 1][0], QString::fromUtf8(derivatives[n - 1][1]));
         connect(item, &QAction::triggered, this, [this, n] { OnDerivative(n); });
@@ -294,7 +321,8 @@ void TForm1::CreatePanels()
     auto* curveRow = new QHBoxLayout(curveGroup);
     cbCurve = new TCurveSelector([this](int entry) { return EntryColor(entry); }, curveGroup);
     cbCurve->setObjectName(QStringLiteral("cbCurve"));
-    cbCurve->setFixedWidth(90);
+    // Its entries are short lines in the curves' colours.
+    cbCurve->setFixedWidth(64);
     // The keys stay with the plot after a curve is chosen.
     cbCurve->setFocusPolicy(Qt::NoFocus);
     connect(cbCurve, &QComboBox::activated, this, &TForm1::SelectCurveEntry);
@@ -302,7 +330,11 @@ void TForm1::CreatePanels()
     lbCurveName->setToolTip(QStringLiteral("单击修改样品名称"));
     lbCurveName->setCursor(Qt::PointingHandCursor);
     lbCurveName->installEventFilter(this);
-    edCurveName = MakeEdit(curveGroup, "edCurveName", 150);
+    // Room for a name of nine Chinese characters (its 18 bytes); a longer
+    // Latin one scrolls.
+    edCurveName =
+        MakeEdit(curveGroup, "edCurveName",
+                 fontMetrics().horizontalAdvance(QString(TDlgInputStr::kMaxBytes / 2, QChar(0x6837))) + 10);
     edCurveName->setReadOnly(true);
     edCurveName->setMaxLength(TDlgInputStr::kMaxBytes);
     edCurveName->installEventFilter(this);
@@ -312,15 +344,23 @@ void TForm1::CreatePanels()
     lbCurRTime = MakeLabel(curveGroup, "lbCurRTime", QString());
     Button2 = new QPushButton(QStringLiteral("删除"), curveGroup);
     Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setFixedWidth(70);
     Button2->setFocusPolicy(Qt::NoFocus);
+    // As wide as its word needs: the style's usual minimum would not leave the
+    // panels room on a screen 1024 pixels wide.
+    Button2->setFixedWidth(Button2->fontMetrics().horizontalAdvance(Button2->text()) + 24);
     connect(Button2, &QPushButton::clicked, this, &TForm1::OnDeleteCurve);
     curveRow->addWidget(cbCurve);
     curveRow->addWidget(lbCurveName);
     curveRow->addWidget(edCurveName);
-    for (QLabel* l : {lbCurMMode, lbCurScanSpeed, lbCurSlit, lbCurRTime}) {
-        l->setMinimumWidth(70);
-        curveRow->addWidget(l);
+    // Each label as wide as the longest text it shows, so that the panel
+    // neither jumps nor cuts a text when another curve is chosen.
+    const std::pair<QLabel*, QStringList> curveLabels[] = {{lbCurMMode, Texts(kModeTexts)},
+                                                           {lbCurScanSpeed, Texts(kSpeedTexts)},
+                                                           {lbCurSlit, Texts(kSlitTexts)},
+                                                           {lbCurRTime, Texts(kResponseTexts)}};
+    for (const auto& [label, texts] : curveLabels) {
+        label->setMinimumWidth(WidestText(label->fontMetrics(), texts + QStringList{QStringLiteral("(空)")}));
+        curveRow->addWidget(label);
     }
     curveRow->addStretch(1);
     curveRow->addWidget(Button2);
@@ -330,8 +370,10 @@ void TForm1::CreatePanels()
                           const char* toName) {
         auto* group = new QGroupBox(title, central);
         auto* row = new QHBoxLayout(group);
-        from = MakeEdit(group, fromName, 70);
-        to = MakeEdit(group, toName, 70);
+        // Wide enough for the longest value the ranges take ("-4000.0").
+        const int width = fontMetrics().horizontalAdvance(QStringLiteral("-4000.0")) + 10;
+        from = MakeEdit(group, fromName, width);
+        to = MakeEdit(group, toName, width);
         InstallNumericFilter(from);
         InstallNumericFilter(to);
         row->addWidget(from);
@@ -343,6 +385,7 @@ void TForm1::CreatePanels()
     rangeGroup(QStringLiteral("Y轴刻度范围"), EditYs, "EditYs", EditYe, "EditYe");
     Button1 = new QPushButton(QStringLiteral("应用"), central);
     Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setFixedWidth(Button1->fontMetrics().horizontalAdvance(Button1->text()) + 24);
     connect(Button1, &QPushButton::clicked, this, &TForm1::OnApplyRanges);
     top->addWidget(Button1, 0, Qt::AlignBottom);
     column->addLayout(top);
@@ -487,7 +530,8 @@ void TForm1::BuildObjectGraph()
         if (QThread::currentThread() == thread())
             ShowRangesInEdits();
         else
-            QMetaObject::invokeMethod(this, [this] { ShowRangesInEdits(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { ShowRangesInEdits(); }, Qt::QueuedConnection);
     };
     FGraph->SetStartRanges();
     FGraph->SetCurveColors(CurveColors.data(), SlotCount);
@@ -617,8 +661,8 @@ void TForm1::EnableCommands()
 {
     FBusy = false;
     ForEachMenuItem([this](QAction* a) { SetItemEnabled(a, true); });
-    for (QAction* a : {tbFengZhiJS, tbCursorRead, tbRefresh, tbStop, tbNew, tbOpen, tbSave, tbPrint, tbTtoA,
-                       tbPingHua})
+    for (QAction* a :
+         {tbFengZhiJS, tbCursorRead, tbRefresh, tbStop, tbNew, tbOpen, tbSave, tbPrint, tbTtoA, tbPingHua})
         SetItemEnabled(a, true);
     cbCurve->setEnabled(true);
     Button2->setEnabled(true);
@@ -693,8 +737,35 @@ void TForm1::SetParamLabels(const TMeasureParams& p, QLabel* mode, QLabel* speed
     response->setText(QString::fromUtf8(ResponseText(p)));
 }
 
+void TForm1::ScheduleTitleUpdate()
+{
+    if (FTitleQueued || FClosing)
+        return;
+    FTitleQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        FTitleQueued = false;
+        UpdateTitle();
+    });
+}
+
+void TForm1::UpdateTitle()
+{
+    if (FClosing)
+        return;
+    const bool curves = FGraph && FGraph->FirstCurve() != nullptr;
+    if (FFileName.isEmpty() && !curves) {
+        setWindowTitle(ProgramTitle());
+        setWindowModified(false);
+        return;
+    }
+    const QString name = FFileName.isEmpty() ? QStringLiteral("未命名") : QFileInfo(FFileName).fileName();
+    setWindowTitle(name + QStringLiteral("[*] - ") + ProgramTitle());
+    setWindowModified(HasUnsavedCurves());
+}
+
 void TForm1::ShowCurrentCurveInfo()
 {
+    ScheduleTitleUpdate();
     const int slot = FGraph ? FGraph->CurrentIndex() : -1;
     TSpCurveZQ735* curve = FGraph ? FGraph->CurrentCurve() : nullptr;
     const TMeasureParams* p = FModel ? FModel->ParamsOfSlot(slot) : nullptr;
@@ -782,9 +853,18 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
                 target = QApplication::activeWindow();
             if (FClosing || watched != target || target == nullptr || target->window() != this)
                 return false;
-            const int key = VirtualKeyOf(static_cast<QKeyEvent*>(event)->key());
+            // With Ctrl or Alt held a key is a command's (Ctrl+P prints, also
+            // while printing is disabled), not the plot's ("P" marks a point).
+            auto* keyEvent = static_cast<QKeyEvent*>(event);
+            if (keyEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+                return false;
+            const int key = VirtualKeyOf(keyEvent->key());
             return key != 0 && PlotKeyDown(key);
         }
+        case QEvent::Paint:
+            if (watched == FPlot)
+                ScheduleTitleUpdate();
+            return false;
         case QEvent::MouseButtonPress:
             if (watched == lbCurveName && lbCurveName->isEnabled()) {
                 RenameCurve();

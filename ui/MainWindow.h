@@ -103,6 +103,9 @@ public:
     TPlotWidget* Plot() const { return FPlot; }
 
     // --- state read elsewhere ---------------------------------------------------
+    // The spectrum file the curves were last opened from or saved to; empty
+    // after "新建" or when the curves came otherwise.
+    const QString& FileName() const { return FFileName; }
     bool WavelengthMode() const { return FWavelengthMode; }
     const TScanDateTime& ScanDateTime() const { return FScanDateTime; }
     int InstrumentState() const { return FInstrumentState; }
@@ -287,6 +290,15 @@ private:
     bool SaveCurves();
     // "新建" without the question.
     void ClearCurves();
+
+    // The window's title names the spectrum file last opened or saved
+    // ("未命名" for curves that came otherwise) and marks unsaved curves;
+    // it follows every repaint of the plot and every change of the current
+    // curve's texts, once the events of the moment have been handled.
+    void ScheduleTitleUpdate();
+    void UpdateTitle();
+    QString FFileName;
+    bool FTitleQueued = false;
 
     // Helpers of the commands and messages.
     void ShowRangesInEdits();

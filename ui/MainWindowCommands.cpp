@@ -29,16 +29,21 @@ namespace {
 const QString kSpectrumFilter = QStringLiteral("红外光谱文件(*.ir)");
 
 // A spectrum file name from the platform's file dialog; empty when cancelled.
-QString AskSpectrumFile(QWidget* parent, bool save)
+QString AskSpectrumFile(QWidget* parent, bool save, const QString& current = QString())
 {
     QFileDialog dialog(parent, save ? QStringLiteral("存盘") : QStringLiteral("打开"), QDir::currentPath(),
                        kSpectrumFilter);
+    dialog.setObjectName(save ? QStringLiteral("SaveDialog") : QStringLiteral("OpenDialog"));
     // The same dialog everywhere (and one that tests can answer).
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setDefaultSuffix(QStringLiteral("ir"));
     if (save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
+        // The file the curves came from is offered: saving them again is one
+        // Enter (and the overwrite question).
+        if (!current.isEmpty())
+            dialog.selectFile(current);
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
@@ -71,6 +76,7 @@ void TForm1::OnNew()
 
 void TForm1::ClearCurves()
 {
+    FFileName.clear();
     FModel->ClearAll();
     ClearUndo();
     SetCursorRead(false);
@@ -171,6 +177,8 @@ bool TForm1::OpenSpectrumPath(const QString& path)
     }
     ClearUndo();
     MarkCurvesSaved();
+    FFileName = path;
+    UpdateTitle();
     // The cursor mode carries over to the curves just read.
     SetCursorRead(FCursorOn);
     ShowRangesInEdits();
@@ -187,7 +195,7 @@ bool TForm1::SaveCurves()
 {
     if (!FModel || FGraph->FirstCurve() == nullptr)
         return false;
-    const QString path = AskSpectrumFile(this, true);
+    const QString path = AskSpectrumFile(this, true, FFileName);
     if (path.isEmpty())
         return false;
     if (FModel->SaveSpectrumFile(path.toStdString(), FScanDateTime) == -1) {
@@ -197,6 +205,8 @@ bool TForm1::SaveCurves()
     // Saving removed the recovered scan's file: the spectrum is in this one.
     FRecoveryKept = false;
     MarkCurvesSaved();
+    FFileName = path;
+    UpdateTitle();
     return true;
 }
 

@@ -62,7 +62,8 @@ void TForm1::OnExport()
 {
     if (!FModel || FGraph->FirstCurve() == nullptr)
         return;
-    QFileDialog dialog(this, QStringLiteral("导出"), QDir::currentPath(), kJcampFilter + QStringLiteral(";;") + kCsvFilter);
+    QFileDialog dialog(this, QStringLiteral("导出"), QDir::currentPath(),
+                       kJcampFilter + QStringLiteral(";;") + kCsvFilter);
     dialog.setObjectName(QStringLiteral("ExportDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -92,7 +93,8 @@ bool TForm1::ExportToFile(const QString& path)
     const bool ok = csv ? ExportCsvText(*FModel, -1, text, error)
                         : ExportJcampText(*FModel, -1, FScanDateTime, text, error);
     if (!ok || !WriteTextFile(p, text, error)) {
-        ShowWarning(this, QStringLiteral("错误"), QStringLiteral("无法导出文件\n") + QString::fromStdString(error));
+        ShowWarning(this, QStringLiteral("错误"),
+                    QStringLiteral("无法导出文件\n") + QString::fromStdString(error));
         return false;
     }
     return true;
@@ -107,12 +109,16 @@ bool TForm1::OpenOrImportFile(const QString& path)
     std::string error;
     const bool wasEmpty = FGraph->FirstCurve() == nullptr;
     if (!ReadSpectraFile(p, spectra, error) || !AddSpectraToModel(*FModel, spectra, error)) {
-        ShowWarning(this, QStringLiteral("错误"), QStringLiteral("无法导入文件\n") + QString::fromStdString(error));
+        ShowWarning(this, QStringLiteral("错误"),
+                    QStringLiteral("无法导入文件\n") + QString::fromStdString(error));
         return false;
     }
-    // Into an empty graph the file brings its measurement's date along.
-    if (wasEmpty)
+    // Into an empty graph the file brings its measurement's date along; the
+    // curves are no longer those of the spectrum file last named.
+    if (wasEmpty) {
         FScanDateTime = ScanDateOfLongDate(spectra.front().LongDate);
+        FFileName.clear();
+    }
     SetCursorRead(FCursorOn);
     ShowRangesInEdits();
     FPlot->update();

@@ -2,7 +2,6 @@
 // program cut short: its points were written through to the data folder
 // while it ran (ApparaZQ735, ScanRecovery.h).
 
-#include <QApplication>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,8 +19,9 @@ void TForm1::OfferScanRecovery()
                            .arg(QFile::decodeName(QByteArray::fromStdString(setAside))));
     if (!found)
         return;
-    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(),
-                    QStringLiteral("发现未完成的扫描数据，是否恢复？"), QMessageBox::Yes | QMessageBox::No, this);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("提示"),
+                    QStringLiteral("发现未完成的扫描数据，是否恢复？"), QMessageBox::Yes | QMessageBox::No,
+                    this);
     box.setObjectName(QStringLiteral("ScanRecovery"));
     box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
     box.button(QMessageBox::No)->setText(QStringLiteral("否"));

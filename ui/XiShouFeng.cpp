@@ -69,8 +69,9 @@ TXiShouFeng::TXiShouFeng(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("XiShouFeng"));
     setWindowTitle(QStringLiteral("峰值列表"));
-    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    // Above the main window (whose transient it is), not above every window:
+    // a modal window or a file dialog opened later must come above it.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(false);
 
     StringGrid1 = new TStringGrid(QStringLiteral("StringGrid1"),
@@ -132,7 +133,8 @@ TXiShouFeng::TXiShouFeng(QWidget* parent) : QDialog(parent)
 }
 
 void TXiShouFeng::Fill(const float* peakX, const float* peakY, const float* valleyX, const float* valleyY,
-                       int peakCount, int valleyCount, const TBandMetrics* peakBands, const TBandMetrics* valleyBands)
+                       int peakCount, int valleyCount, const TBandMetrics* peakBands,
+                       const TBandMetrics* valleyBands)
 {
     auto copy = [](const auto* from, int n, auto& to) {
         to.clear();
