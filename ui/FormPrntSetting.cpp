@@ -401,7 +401,7 @@ void TFormPrntSetting::OnPrint()
         hide();
         return;
     }
-    if ((FPeaks || FValleys) && !FSizes.Landscape && !PeakListsOfPrintedCurve(FGraph, FLists))
+    if ((FPeaks || FValleys) && !PeakListsOfPrintedCurve(FGraph, FLists))
         QMessageBox::information(this, QStringLiteral("打印"),
                                  QStringLiteral("峰值列表不是当前谱线的检索结果，不打印峰值列表"));
     if (CBToPdf->isChecked() || !HasDefaultPrinter()) {

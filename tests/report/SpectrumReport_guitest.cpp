@@ -222,6 +222,28 @@ TEST_F(SpectrumReport, LandscapeWrapsItsParameterLineAndListsOnTheNextPage)
         EXPECT_TRUE(ContainsUnspaced(second, part)) << part << "\n" << second;
 }
 
+TEST_F(SpectrumReport, LongNoteLinesAreBrokenAtThePaperEdge)
+{
+    AddFlatCurve();
+    std::string note;
+    for (int i = 0; i < 24; ++i)
+        note += "样品测试记录";  // 144 characters on one line
+    SetGbkField(Params.Note, note.c_str());
+    const std::string path = Print({}, false);
+    // A4 portrait is 595 points wide, less 7.5 mm.
+    int lines = 0;
+    for (const TPdfWord& w : PdfWords(path)) {
+        EXPECT_LE(w.XMax, 595 - 21) << w.Text;
+        lines += Contains(w.Text, "样品测试记录");
+    }
+    EXPECT_GE(lines, 4);
+    std::string text = PdfText(path), joined;
+    for (char c : text)
+        if (c != ' ' && c != '\n')
+            joined += c;
+    EXPECT_TRUE(Contains(joined, note)) << text;
+}
+
 TEST_F(SpectrumReport, LongListsGoOnOverFurtherPages)
 {
     AddFlatCurve();

@@ -219,6 +219,21 @@ TEST_F(PrintFromMainWindow, PreviewShowsTheRealPageAndKeepsTheSizes)
     // Only printing takes the printer's paper into the window.
     EXPECT_FLOAT_EQ(Print().Sizes().PaperWidthCm, 28.0f);
     EXPECT_TRUE(Print().isVisible());
+
+    // A long list: the preview shows the further pages too.
+    std::vector<TReportRow> rows{{"序号", "波数", "测量值"}};
+    for (int i = 1; i <= 200; ++i)
+        rows.push_back({std::to_string(i), "4000.00", "1.00"});
+    Print().SetDataRows(rows, 0);
+    Print().SetPrintData(true);
+    TModalScript again({OnModal<QPrintPreviewDialog>([&pages](QPrintPreviewDialog* d) {
+        if (auto* w = d->findChild<QPrintPreviewWidget*>())
+            pages = w->pageCount();
+        d->reject();
+    })});
+    Child<QPushButton>(&Print(), "BTPreview")->click();
+    EXPECT_TRUE(again.Done());
+    EXPECT_GT(pages, 2);
 }
 
 }  // namespace
