@@ -289,7 +289,7 @@ TReportPlan PlanReportFlow(const TReportFlowInput& in)
     }
 
     if (in.Maker) {
-        // A centimetre under the last line's top, as the one-page report had it.
+        // A centimetre under the last line's top.
         flow.Gap(Trunc(in.PpcmY) - h);
         const TReportChunk maker = flow.Line();
         plan.MakerPage = maker.Page;

@@ -169,8 +169,8 @@ TReportLayout LayOut(const TReportPaper& paper, const QPaintDevice& device, cons
     l.Font = SpDefaultFont();
     l.Font.setPixelSize(std::max(l.Page.LineHeight, 1));
     l.AxisFont = GraphPrintFont(paper.DpiY);
-    const QFontMetrics fm(l.Font, const_cast<QPaintDevice*>(&device));
-    const QFontMetrics axis(l.AxisFont, const_cast<QPaintDevice*>(&device));
+    const QFontMetrics fm(l.Font, &device);
+    const QFontMetrics axis(l.AxisFont, &device);
     auto width = [&fm](const std::string& s) { return fm.horizontalAdvance(Q(s)); };
     const int h = l.Page.LineHeight;
 
