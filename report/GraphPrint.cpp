@@ -64,6 +64,21 @@ QFont PrintFont(double dpi)
 
 }  // namespace
 
+QFont GraphPrintFont(double dpi)
+{
+    return PrintFont(dpi);
+}
+
+TGraphLayout GraphPrintLayout(int w, int h, double dpi)
+{
+    // Measured as the graph measures its sample label: on an image painter.
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    QPainter p(&scratch);
+    p.setFont(PrintFont(dpi));
+    const QFontMetrics fm = p.fontMetrics();
+    return ComputeGraphLayout(w, h, fm.horizontalAdvance(QStringLiteral("000000.00")), fm.height());
+}
+
 void DrawGraphForPrint(TSpGraph735& screen, QPainter& painter, const QRect& target, double dpi)
 {
     if (target.width() <= 0 || target.height() <= 0)

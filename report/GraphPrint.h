@@ -7,7 +7,10 @@
 // through the very code that draws the screen. Lines stay one device pixel
 // wide and text stays text, so a PDF keeps them as vectors.
 
+#include <QFont>
 #include <QRect>
+
+#include "plot/GraphGeometry.h"
 
 class QPainter;
 class TSpGraph735;
@@ -17,3 +20,9 @@ class TSpGraph735;
 // `dpi`. The painter's state is restored afterwards; `screen` is only read
 // (each curve under its own lock while it is copied).
 void DrawGraphForPrint(TSpGraph735& screen, QPainter& painter, const QRect& target, double dpi);
+
+// The labels' font at `dpi`, and the frame and plot rectangles of the graph
+// that DrawGraphForPrint lays out in a w x h target: for what the page puts
+// around the graph (the axis titles, the margin to the frame).
+QFont GraphPrintFont(double dpi);
+TGraphLayout GraphPrintLayout(int w, int h, double dpi);

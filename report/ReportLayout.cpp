@@ -1,5 +1,6 @@
 #include "report/ReportLayout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -104,74 +105,20 @@ void DeriveLayout(TReportSizeTexts& t, TReportSizes& s)
     t.PlotHeight = FormatCm(s.PlotHeightCm);
 }
 
-TPreviewPlan PlanPreview(int32_t w, int32_t h, const TReportSizes& s, const TReportBlocks& b)
+TReportPaper NominalReportPaper(bool landscape, double dpi)
 {
-    TPreviewPlan p;
-    const double W = w, H = h;
-    const double sx = s.PaperWidthCm > 0.0f ? W / s.PaperWidthCm : 0.0;
-    const double sy = s.PaperHeightCm > 0.0f ? H / s.PaperHeightCm : 0.0;
-    const double left = sx * s.MarginLeftCm, right = sx * s.MarginRightCm;
-    int32_t y = 0;
-    p.Title = b.Title;
-    p.Params = b.Params;
-    p.Maker = b.Maker;
-
-    if (s.Landscape) {
-        p.Page = {20, 40, w - 20, h - 40};
-        if (b.Title) {
-            p.TitleBar1 = {Trunc(5 * (W - 20) / 12), 40, Trunc(7 * (W - 20) / 12), 42};
-            p.TitleBar2 = {Trunc(10 * (W - 20) / 12), 40, w - 24, 42};
-            p.RuleY = 43;
-            p.RuleX0 = 20;
-            p.RuleX1 = w - 20;
-            y += 5;
-        }
-        y += Trunc(sy * s.MarginTopCm);
-        p.Plot = {Trunc(left + 22), y + 42, Trunc(W - 22 - right), Trunc(y + sy * s.PlotHeightCm - 48)};
-        y = p.Plot.Bottom;
-        if (b.Params) {
-            y += 3;
-            p.ParamsBlock = {35, y, w - 35, y + 2};
-            y += 1;
-        }
-        if (b.Maker) {
-            y += 3;
-            p.MakerLine = {35, y, Trunc(W / 2 + 20), y + 2};
-        }
-        return p;
-    }
-
-    p.Page = {40, 20, w - 40, h - 20};
-    if (b.Title) {
-        p.TitleBar1 = {Trunc(5 * (W - 40) / 12), 20, Trunc(7 * (W - 40) / 12), 22};
-        p.TitleBar2 = {Trunc(10 * (W - 40) / 12), 20, w - 44, 22};
-        p.RuleY = 23;
-        p.RuleX0 = 40;
-        p.RuleX1 = w - 40;
-        y += 5;
-    }
-    y += Trunc(sy * s.MarginTopCm);
-    p.Plot = {Trunc(left + 42), y + 22, Trunc(W - 42 - right), Trunc(y + sy * s.PlotHeightCm - 10)};
-    y += 70;
-
-    const bool lists = b.Peaks || b.Valleys;
-    const int32_t r = y;
-    const int32_t pl = b.Params && lists ? y + 20 : y;
-    const int32_t d = lists || b.Params ? pl + 20 : y;
-    const int32_t m = b.Data ? d + 10 : lists ? pl + 10 : b.Params ? y + 30 : y;
-    if (b.Params)
-        p.ParamsBlock = {55, r + 10, 75, r + 20};
-    p.Peaks = b.Peaks;
-    p.Valleys = b.Valleys;
-    p.Data = b.Data;
-    if (b.Peaks)
-        p.PeaksBlock = {55, pl + 10, 85, pl + 20};
-    if (b.Valleys)
-        p.ValleysBlock = {100, pl + 10, 130, pl + 20};
-    if (b.Data)
-        p.DataBlock = {55, d + 10, 75, d + 20};
-    if (b.Maker)
-        p.MakerLine = {45, m + 20, Trunc(W / 2 + 40), m + 25};
+    // Millimetres: A4 and the margins that leave 19.5 x 28.0 cm.
+    const double sheetW = landscape ? 297.0 : 210.0, sheetH = landscape ? 210.0 : 297.0;
+    const double left = landscape ? 8.5 : 7.5, top = landscape ? 7.5 : 8.5;
+    auto px = [dpi](double mm) { return Trunc(std::floor(mm * dpi / 25.4 + 0.5)); };
+    TReportPaper p;
+    p.DpiX = p.DpiY = dpi;
+    p.SheetWidth = px(sheetW);
+    p.SheetHeight = px(sheetH);
+    p.Left = px(left);
+    p.Top = px(top);
+    p.Width = px(sheetW - 2 * left);
+    p.Height = px(sheetH - 2 * top);
     return p;
 }
 
@@ -237,4 +184,163 @@ std::string ReportDateText(const TScanDateTime& d)
 std::string ReportRangeText(const TMeasureParams& p)
 {
     return General15(p.XStart) + " - " + General15(p.XEnd) + (p.ScanMode == 2 ? " 秒" : " cm-1");
+}
+
+// --- the pages ---------------------------------------------------------------------
+
+namespace {
+
+// Places lines down the pages: a cursor that moves to the next page where
+// the lines would pass the bottom.
+class TFlow {
+public:
+    TFlow(const TReportPlan& plan, int32_t h) : Top(plan.ContentTop), Bottom(plan.ContentBottom), H(h) {}
+
+    void NewPage()
+    {
+        ++Page;
+        Y = Top;
+        Fresh = true;
+    }
+    // Space between blocks; none at the top of a further page.
+    void Gap(int32_t d)
+    {
+        if (!Fresh)
+            Y += d;
+    }
+    // Room for `lines` lines here, or a new page (unless this one is still empty).
+    void Need(int32_t lines)
+    {
+        if (Y + lines * H > Bottom && !Fresh)
+            NewPage();
+    }
+    int32_t Fit(int32_t lines) const { return std::max<int32_t>(1, (Bottom - Y) / H - lines); }
+
+    // `rows` lines under a header repeated on every page (or without one),
+    // split where a page ends; a header never stands alone at a page bottom.
+    void Table(int32_t rows, bool header, std::vector<TReportChunk>& out)
+    {
+        const int32_t head = header ? 1 : 0;
+        int32_t first = 0;
+        do {
+            Need(head + (rows > 0 ? 1 : 0));
+            const int32_t n = std::min(Fit(head), rows - first);
+            out.push_back({Page, Y, first, n});
+            Y += (head + n) * H;
+            first += n;
+            Fresh = false;
+        } while (first < rows);
+    }
+    // One line that must not be split from itself.
+    TReportChunk Line()
+    {
+        Need(1);
+        const TReportChunk c{Page, Y, 0, 1};
+        Y += H;
+        Fresh = false;
+        return c;
+    }
+
+    int32_t Page = 0;
+    int32_t Y = 0;
+    bool Fresh = false;
+
+private:
+    int32_t Top, Bottom, H;
+};
+
+}  // namespace
+
+TReportPlan PlanReportFlow(const TReportFlowInput& in)
+{
+    TReportPlan plan;
+    const int32_t h = std::max<int32_t>(in.LineHeight, 1);
+    plan.ContentTop = in.Title ? 2 * h : 0;
+    plan.FooterY = in.Height - h;
+    plan.ContentBottom = std::max(plan.ContentTop + h, plan.FooterY - h / 2);
+
+    // The frame at the margin from the sheet's edge, and never above what
+    // is printed over it; the plot kept whole on the page where it fits.
+    const int32_t frame = Trunc(in.PpcmY * in.MarginTopCm) - in.PaperTop;
+    int32_t top = std::max(plan.ContentTop, frame - in.FrameTop);
+    top = std::min(top, std::max(plan.ContentTop, plan.ContentBottom - in.PlotHeight));
+    plan.PlotTop = top;
+    plan.PlotBottom = std::min(top + std::max(in.PlotHeight, 0), plan.ContentBottom);
+
+    TFlow flow(plan, h);
+    flow.Y = std::max(plan.PlotTop, plan.PlotBottom - std::max(in.PlotBlank, 0)) + h / 2;
+    if (in.Params && in.ParamLines > 0)
+        flow.Table(in.ParamLines, false, plan.Params);
+    if (!in.Landscape)
+        flow.Y += 2 * h;
+
+    const bool lists = in.PeakRows >= 0 || in.DataRows >= 0;
+    if (lists && in.Landscape)
+        flow.NewPage();
+    if (in.PeakRows == 0) {
+        plan.NothingFound = true;
+        plan.NothingFoundAt = flow.Line();
+    } else if (in.PeakRows > 0) {
+        flow.Table(in.PeakRows, true, plan.Peaks);
+    }
+    if (in.DataRows >= 0) {
+        flow.Gap(h);
+        flow.Table(in.DataRows, true, plan.Data);
+    }
+
+    if (in.Maker) {
+        // A centimetre under the last line's top.
+        flow.Gap(Trunc(in.PpcmY) - h);
+        const TReportChunk maker = flow.Line();
+        plan.MakerPage = maker.Page;
+        plan.MakerY = maker.Y;
+    }
+    plan.Pages = flow.Page + 1;
+    return plan;
+}
+
+std::string ReportPageText(int32_t page, int32_t pages)
+{
+    return "第 " + std::to_string(page) + " 页 共 " + std::to_string(pages) + " 页";
+}
+
+namespace {
+
+// Bytes of the UTF-8 character that starts at `i`.
+size_t CharLength(const std::string& s, size_t i)
+{
+    const auto c = static_cast<unsigned char>(s[i]);
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    return std::min(n, s.size() - i);
+}
+
+}  // namespace
+
+std::vector<std::string> WrapText(const std::string& text, int32_t width, const TTextWidth& measure)
+{
+    std::vector<std::string> lines(1);
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = CharLength(text, i);
+        const std::string ch = text.substr(i, n);
+        if (!lines.back().empty() && measure(lines.back() + ch) > width)
+            lines.emplace_back();
+        lines.back() += ch;
+        i += n;
+    }
+    return lines;
+}
+
+std::vector<TFlowPlace> FlowItems(const std::vector<int32_t>& widths, int32_t x0, int32_t gap, int32_t right)
+{
+    std::vector<TFlowPlace> places;
+    int32_t line = 0, x = x0;
+    for (int32_t w : widths) {
+        if (x != x0 && x + w > right) {
+            ++line;
+            x = x0;
+        }
+        places.push_back({line, x});
+        x += w + gap;
+    }
+    return places;
 }

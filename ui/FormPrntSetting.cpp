@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "plot/SpGraph735.h"
 #include "ui/DialogStyle.h"
@@ -49,11 +50,6 @@ void AddSizeRow(QGridLayout* grid, int row, const QString& label, QLineEdit* edi
     grid->addWidget(new QLabel(label), row, 0);
     grid->addWidget(edit, row, 1);
     grid->addWidget(new QLabel(QStringLiteral("厘米")), row, 2);
-}
-
-QRect Rect(const TPreviewRect& r)
-{
-    return QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1));
 }
 
 }  // namespace
@@ -206,12 +202,14 @@ void TFormPrntSetting::SetPeakRows(std::vector<TReportRow> peaks, std::vector<TR
     FLists.PeakCurve = curve;
     FLists.Peaks = std::move(peaks);
     FLists.Valleys = std::move(valleys);
+    DrawPreview();
 }
 
 void TFormPrntSetting::SetDataRows(std::vector<TReportRow> rows, int interval)
 {
     FLists.Data = std::move(rows);
     FLists.DataInterval = interval;
+    DrawPreview();
 }
 
 TReportBlocks TFormPrntSetting::Blocks() const
@@ -220,10 +218,9 @@ TReportBlocks TFormPrntSetting::Blocks() const
     b.Title = CBBegin->isChecked();
     b.Params = CBPara->isChecked();
     b.Maker = CBChangInfo->isChecked();
-    // Lists are printed in portrait only.
-    b.Peaks = FPeaks && !FSizes.Landscape;
-    b.Valleys = FValleys && !FSizes.Landscape;
-    b.Data = FData && !FSizes.Landscape;
+    b.Peaks = FPeaks;
+    b.Valleys = FValleys;
+    b.Data = FData;
     return b;
 }
 
@@ -272,14 +269,9 @@ void TFormPrntSetting::DeriveLayout()
 
 void TFormPrntSetting::SetOrientation(bool landscape)
 {
+    // Landscape prints its lists too (on the pages after the plot's), so the
+    // list indicators stay where they are.
     SetReportOrientation(FSizes, landscape);
-    for (QCheckBox* b : {CBPrnFJ, CBPrnFG, CBPrnData})
-        b->setVisible(!landscape);
-    // Alone, the upper row moves down between the two rows' places.
-    const int y = landscape ? kBoxRowGap / 2 : 0;
-    CBBegin->move(0, y);
-    CBPara->move(kBoxColumn, y);
-    CBChangInfo->move(2 * kBoxColumn, y);
     DeriveLayout();
     DrawPreview();
 }
@@ -317,42 +309,33 @@ bool TFormPrntSetting::eventFilter(QObject* watched, QEvent* event)
 
 void TFormPrntSetting::DrawPreview()
 {
+    // The first page as it prints on the nominal paper, drawn at the
+    // preview's scale (lines stay a pixel wide and dark), with the number
+    // of pages under it.
+    constexpr int kCountLine = 18;
+    const TReportPaper mm = NominalReportPaper(FSizes.Landscape, 25.4);  // a pixel a millimetre
+    const double dpi = 25.4 * std::min((PreviewWidth - 12.0) / mm.SheetWidth,
+                                       (PreviewHeight - kCountLine - 4.0) / mm.SheetHeight);
+    int pages = 1;
+    const QImage sheet = RenderReportSheet(Source(), Blocks(), FLists, FSizes, ReadTexts(), dpi, &pages);
+    const QRect page(QPoint((PreviewWidth - sheet.width()) / 2, 4), sheet.size());
+
     FPreview.fill(palette().color(QPalette::Window));
-    const TPreviewPlan plan = PlanPreview(PreviewWidth, PreviewHeight, FSizes, Blocks());
     QPainter p(&FPreview);
-    p.setPen(Qt::black);
+    p.setPen(Qt::gray);
     p.setBrush(Qt::white);
-    p.drawRect(Rect(plan.Page));
-    if (plan.Title) {
-        p.fillRect(Rect(plan.TitleBar1), Qt::black);
-        p.fillRect(Rect(plan.TitleBar2), Qt::black);
-        p.setPen(QPen(Qt::black, 0, Qt::DashLine));
-        p.drawLine(plan.RuleX0, plan.RuleY, plan.RuleX1, plan.RuleY);
-        p.setPen(Qt::black);
-    }
-    p.setBrush(QColor(224, 232, 255));
-    p.drawRect(Rect(plan.Plot));
-    // A hint of a spectrum inside the plot.
-    const QRect plot = Rect(plan.Plot);
-    if (plot.width() > 8 && plot.height() > 8) {
-        p.setPen(Qt::blue);
-        QPolygon line;
-        for (int i = 0; i <= 8; ++i)
-            line << QPoint(plot.left() + 2 + (plot.width() - 4) * i / 8,
-                           plot.top() + 2 + (plot.height() - 4) * ((i * 5) % 7 + 1) / 9);
-        p.drawPolyline(line);
-        p.setPen(Qt::black);
-    }
-    auto block = [&p](bool shown, const TPreviewRect& r) {
-        if (shown)
-            p.fillRect(Rect(r), Qt::darkGray);
-    };
-    block(plan.Params, plan.ParamsBlock);
-    block(plan.Peaks, plan.PeaksBlock);
-    block(plan.Valleys, plan.ValleysBlock);
-    block(plan.Data, plan.DataBlock);
-    block(plan.Maker, plan.MakerLine);
+    // Further pages as sheets behind the first.
+    for (int i = std::min(pages - 1, 2); i >= 1; --i)
+        p.drawRect(page.translated(2 * i, -2 * i).adjusted(0, 0, -1, -1));
+    p.drawImage(page.topLeft(), sheet);
+    p.setPen(Qt::black);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(page.adjusted(0, 0, -1, -1));
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(QRect(0, PreviewHeight - kCountLine, PreviewWidth, kCountLine), Qt::AlignCenter,
+               QStringLiteral("共 %1 页").arg(pages));
     p.end();
+    FPreviewPages = pages;
     IMPre->setPixmap(QPixmap::fromImage(FPreview));
 }
 
@@ -419,7 +402,7 @@ void TFormPrntSetting::OnPrint()
         hide();
         return;
     }
-    if ((FPeaks || FValleys) && !FSizes.Landscape && !PeakListsOfPrintedCurve(FGraph, FLists))
+    if ((FPeaks || FValleys) && !PeakListsOfPrintedCurve(FGraph, FLists))
         QMessageBox::information(this, QStringLiteral("打印"),
                                  QStringLiteral("峰值列表不是当前谱线的检索结果，不打印峰值列表"));
     if (CBToPdf->isChecked() || !HasDefaultPrinter()) {
@@ -454,7 +437,7 @@ void TFormPrntSetting::OnPrintPreview()
     dialog.setObjectName(QStringLiteral("PrintPreview"));
     dialog.setWindowTitle(QStringLiteral("打印预览"));
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
-        // The preview shows the page without changing the window's sizes.
+        // The preview shows the pages without changing the window's sizes.
         TReportSizes sizes = FSizes;
         TReportSizeTexts t = ReadTexts();
         QPainter painter(target);

@@ -1,7 +1,7 @@
 #pragma once
 // The print window "打印设置": orientation, margins, the plot height and the
-// blocks of the one-page spectrum report, a schematic preview of the page,
-// a preview of the real page, and printing to the default printer or to a
+// blocks of the spectrum report, a small preview of its first page, a
+// preview of all its pages, and printing to the default printer or to a
 // PDF file. The page itself is drawn by the report library (report/), the
 // same code the command line's `report` uses.
 //
@@ -57,9 +57,11 @@ public:
     void ValidateLayout();
     // ValidateLayout, then the plot width and height from the paper and margins.
     void DeriveLayout();
-    // The schematic preview of the page on IMPre.
+    // The preview on IMPre: the first page as it prints (on the nominal
+    // paper), and how many pages the report takes.
     void DrawPreview();
     const QImage& PreviewImage() const { return FPreview; }
+    int PreviewPages() const { return FPreviewPages; }
 
     // The report on an open printer painter (the document begun in the
     // window's orientation). False when there is nothing to print.
@@ -103,6 +105,7 @@ private:
     bool FPeaks = false, FValleys = false, FData = false;
     TReportLists FLists;
     QImage FPreview;
+    int FPreviewPages = 1;
     std::function<QString()> FChoosePdf;
 
     QRadioButton* rbPortrait;

@@ -1,5 +1,6 @@
 // The main window's "打印" command (the page itself: report/, the window: TFormPrntSetting).
 
+#include "plot/SpGraph735.h"
 #include "report/SpectrumReport.h"
 #include "ui/FormDataTable.h"
 #include "ui/FormPrntSetting.h"
@@ -25,22 +26,34 @@ void TForm1::ConnectPrintLists()
 {
     // The lists go over with the option, so that the page always prints what
     // the table shows at that moment.
-    auto peakRows = [this] {
+    // Absorbances are printed with three decimals: the measuring mode of
+    // the curve's slot (the data table lists the current curve).
+    auto absorbance = [this](const TSpCurveZQ735* curve) {
+        const TMeasureParams* p = FModel && FGraph && curve != nullptr
+                                      ? FModel->ParamsOfSlot(FGraph->IndexOfCurve(curve))
+                                      : nullptr;
+        return p != nullptr && p->Mode == 1;
+    };
+    auto peakRows = [this, absorbance] {
         const TXiShouFeng& t = *FXiShouFeng;
         // "含半高宽和面积" puts the band columns on the page as in the copies.
         const bool bands = t.BandColumns();
+        const bool abs = absorbance(t.Curve());
         FFormPrntSetting->SetPeakRows(
-            PeakReportRows(
-                t.PeakX().data(), t.PeakY().data(), static_cast<int>(t.PeakX().size()), false,
-                bands && t.PeakBands().size() == t.PeakX().size() ? t.PeakBands().data() : nullptr),
+            PeakReportRows(t.PeakX().data(), t.PeakY().data(), static_cast<int>(t.PeakX().size()), false,
+                           bands && t.PeakBands().size() == t.PeakX().size() ? t.PeakBands().data() : nullptr,
+                           abs),
             PeakReportRows(
                 t.ValleyX().data(), t.ValleyY().data(), static_cast<int>(t.ValleyX().size()), true,
-                bands && t.ValleyBands().size() == t.ValleyX().size() ? t.ValleyBands().data() : nullptr),
+                bands && t.ValleyBands().size() == t.ValleyX().size() ? t.ValleyBands().data() : nullptr,
+                abs),
             t.Curve());
     };
-    auto dataRows = [this] {
+    auto dataRows = [this, absorbance] {
         const TDataTableColumns& c = FFormDataTable->Columns();
-        FFormPrntSetting->SetDataRows(DataReportRows(c.X, c.Y, c.TimeDrive), FFormDataTable->Interval());
+        FFormPrntSetting->SetDataRows(
+            DataReportRows(c.X, c.Y, c.TimeDrive, absorbance(FGraph ? FGraph->CurrentCurve() : nullptr)),
+            FFormDataTable->Interval());
     };
     connect(FXiShouFeng, &TXiShouFeng::PrintPeaksChanged, this, [this, peakRows](bool on) {
         peakRows();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <QImage>
 #include <QTemporaryDir>
 #include <cctype>
 #include <cstdio>
@@ -28,7 +29,9 @@ int RunReport(const std::string& args)
 // A "2026-12-10 13:40"-like stamp: four digits, '-', a digit, and a ':' later on the same line.
 bool HasDate(const std::string& text)
 {
-    auto digit = [&](size_t i) { return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); };
+    auto digit = [&](size_t i) {
+        return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
+    };
     for (size_t i = 0; i + 6 < text.size(); ++i) {
         if (digit(i) && digit(i + 1) && digit(i + 2) && digit(i + 3) && text[i + 4] == '-' && digit(i + 5)) {
             const size_t eol = text.find('\n', i);
@@ -52,17 +55,18 @@ TEST_F(CliReport, PortraitAndLandscapePagesOfAFilm)
     // --peaks alone prints both lists of the peak search: the film's bands are valleys.
     ASSERT_EQ(RunReport(Quoted(kFilm) + " --peaks 5 --data 100 -o " + Quoted(portrait)), 0);
     ASSERT_EQ(RunReport(Quoted(kFilm) + " --landscape --data 100 -o " + Quoted(landscape)), 0);
-    EXPECT_EQ(PdfPages(portrait), 1);
-    EXPECT_EQ(PdfPages(landscape), 1);
+    // The lists run onto a second page, where the maker line closes them.
+    EXPECT_EQ(PdfPages(portrait), 2);
+    EXPECT_TRUE(Contains(PdfPageText(portrait, 2), "售后服务"));
+    EXPECT_EQ(PdfPages(landscape), 2);  // the data list on a page of its own
 
     const std::string p = PdfText(portrait);
-    for (const char* part : {"红外分光光度计ZQ735", "名称", "测量模式", "扫描速度", "狭缝宽度", "响应时间", "波数范围",
-                             "4000 - 400 cm-1", "批号", "备注", "测量值", "4000.00", "峰尖数值", "峰谷数值",
-                             "1601.000", "1028.000"})
+    for (const char* part : {"红外分光光度计ZQ735", "名称", "测量模式", "扫描速度", "狭缝宽度", "响应时间",
+                             "波数范围", "4000 - 400 cm-1", "批号", "备注", "测量值", "4000.00", "峰尖数值",
+                             "峰谷数值", "1601.000", "1028.000"})
         EXPECT_TRUE(Contains(p, part)) << part << "\n" << p;
-    const std::string l = PdfText(landscape);
-    EXPECT_TRUE(Contains(l, "波数范围: 4000 - 400 cm-1")) << l;
-    EXPECT_FALSE(Contains(l, "测量值"));
+    EXPECT_TRUE(Contains(PdfPageText(landscape, 1), "波数范围: 4000 - 400 cm-1")) << PdfText(landscape);
+    EXPECT_TRUE(Contains(PdfPageText(landscape, 2), "测量值")) << PdfText(landscape);
     // The scan date of the file is on the page (where the text extraction
     // puts it depends on the marks drawn in the plot).
     EXPECT_TRUE(HasDate(p)) << p;
@@ -71,7 +75,8 @@ TEST_F(CliReport, PortraitAndLandscapePagesOfAFilm)
     const std::string bare = Out("bare.pdf");
     ASSERT_EQ(RunReport(Quoted(kFilm) + " --no-title --no-params --no-maker -o " + Quoted(bare)), 0);
     const std::string b = PdfText(bare);
-    EXPECT_FALSE(Contains(b, "红外分光光度计ZQ735") || Contains(b, "测量模式") || Contains(b, "售后服务")) << b;
+    EXPECT_FALSE(Contains(b, "红外分光光度计ZQ735") || Contains(b, "测量模式") || Contains(b, "售后服务"))
+        << b;
 }
 
 TEST_F(CliReport, BadArgumentsAndFilesGiveStatusTwo)
@@ -132,12 +137,72 @@ TEST_F(CliReport, ValleysAloneAreMarkedAndListedAlone)
     }
     EXPECT_GE(marked, labels.size() / 2) << b;
 
-    // --bands: the absorption bands with their width and area, in units.
-    const std::string withBands = Out("bands.pdf");
-    ASSERT_EQ(RunReport(Quoted(kFilm) + " --valleys 5 --bands -o " + Quoted(withBands)), 0);
-    const std::string w = PdfText(withBands);
-    EXPECT_TRUE(Contains(w, "半高宽(cm-1)") && Contains(w, "面积(Abs·cm-1)")) << w;
-    EXPECT_TRUE(Contains(w, "1601.000")) << w;
+    // --band-columns (once --bands): the absorption bands with their width
+    // and area, in units.
+    for (const char* option : {"--band-columns", "--bands"}) {
+        const std::string withBands = Out("bands.pdf");
+        ASSERT_EQ(RunReport(Quoted(kFilm) + " --valleys 5 " + option + " -o " + Quoted(withBands)), 0);
+        const std::string w = PdfText(withBands);
+        EXPECT_TRUE(Contains(w, "半高宽(cm-1)") && Contains(w, "面积(Abs·cm-1)")) << option << "\n" << w;
+        EXPECT_TRUE(Contains(w, "1601.000")) << w;
+    }
+    // A height above every band: the page says nothing was found.
+    const std::string none = Out("none.pdf");
+    ASSERT_EQ(RunReport(Quoted(kFilm) + " --peaks 500 -o " + Quoted(none)), 0);
+    const std::string n = PdfText(none);
+    EXPECT_TRUE(Contains(n, "没有检索到峰值")) << n;
+    EXPECT_FALSE(Contains(n, "峰谷数值")) << n;
+}
+
+TEST_F(CliReport, EveryRowOfTheDataListOverAsManyPagesAsItTakes)
+{
+    const std::string out = Out("d.pdf");
+    ASSERT_EQ(RunReport(Quoted(kFilm) + " --data 0 -o " + Quoted(out)), 0);
+    const int pages = PdfPages(out);
+    EXPECT_GT(pages, 40);
+    // Rows 1 ... 2601 in order, each once, each on its own line.
+    std::vector<int> numbers;
+    std::istringstream in(PdfText(out));
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        int number = 0;
+        double x = 0, y = 0;
+        std::string rest;
+        if (words >> number >> x >> y && !(words >> rest))
+            numbers.push_back(number);
+    }
+    ASSERT_EQ(numbers.size(), 2601u);
+    for (size_t i = 0; i < numbers.size(); ++i)
+        ASSERT_EQ(numbers[i], static_cast<int>(i) + 1);
+    EXPECT_TRUE(ContainsUnspaced(PdfPageText(out, 1), "第 1 页 共 " + std::to_string(pages) + " 页"));
+    EXPECT_TRUE(Contains(PdfPageText(out, pages), "售后服务"));
+    EXPECT_FALSE(Contains(PdfPageText(out, pages - 1), "售后服务"));
+}
+
+TEST_F(CliReport, MarginsAndPlotHeightAsInThePrintWindow)
+{
+    const std::string out = Out("m.pdf");
+    ASSERT_EQ(RunReport(Quoted(kFilm) + " --top 5 --left 2 --height 8 -o " + Quoted(out)), 0);
+    // At 254 dpi a pixel is a tenth of a millimetre: the frame's top edge
+    // 5 cm under the sheet's, its left edge right of the 2 cm margin.
+    const QImage page = PdfPicture(out, 254);
+    ASSERT_FALSE(page.isNull());
+    int top = -1;
+    for (int y = 150; y < page.height() && top < 0; ++y) {
+        int dark = 0;
+        for (int x = 0; x < page.width(); ++x)
+            dark += qGray(page.pixel(x, y)) < 128;
+        if (dark > page.width() / 2)
+            top = y;
+    }
+    EXPECT_NEAR(top, 500, 10);
+    int left = -1;
+    for (int x = 0; x < page.width() && left < 0; ++x)
+        if (qGray(page.pixel(x, top)) < 128)
+            left = x;
+    EXPECT_GT(left, 75 + 200);  // the printable area's edge and the margin
+    for (const char* bad : {"--top -1", "--top x", "--height"})
+        EXPECT_EQ(RunReport(Quoted(kFilm) + " " + bad + " -o " + Quoted(Out("x.pdf"))), 2) << bad;
 }
 
 }  // namespace

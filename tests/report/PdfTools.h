@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <regex>
@@ -12,14 +13,27 @@
 
 #include "tests/support/Run.h"
 
-inline std::string RunTool(const std::string& command) { return RunShell(command).Out; }
+inline std::string RunTool(const std::string& command)
+{
+    return RunShell(command).Out;
+}
 
-inline std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+inline std::string Quoted(const std::string& path)
+{
+    return "'" + path + "'";
+}
 
 // The text in reading order, one printed line per line.
 inline std::string PdfText(const std::string& path)
 {
     return RunTool("pdftotext -layout " + Quoted(path) + " - 2>/dev/null");
+}
+
+// The text of one page (from 1).
+inline std::string PdfPageText(const std::string& path, int page)
+{
+    const std::string n = std::to_string(page);
+    return RunTool("pdftotext -layout -f " + n + " -l " + n + " " + Quoted(path) + " - 2>/dev/null");
 }
 
 inline int PdfPages(const std::string& path)
@@ -33,8 +47,8 @@ inline int PdfPages(const std::string& path)
 inline QImage PdfPicture(const std::string& path, int dpi)
 {
     const std::string stem = path + ".page";
-    RunTool("pdftoppm -aa no -aaVector no -r " + std::to_string(dpi) + " -png -singlefile " + Quoted(path) + " " + Quoted(stem) +
-            " 2>/dev/null");
+    RunTool("pdftoppm -aa no -aaVector no -r " + std::to_string(dpi) + " -png -singlefile " + Quoted(path) +
+            " " + Quoted(stem) + " 2>/dev/null");
     return QImage(QString::fromStdString(stem + ".png"));
 }
 
@@ -48,7 +62,8 @@ inline std::vector<TPdfWord> PdfWords(const std::string& path)
 {
     const std::string html = RunTool("pdftotext -bbox " + Quoted(path) + " - 2>/dev/null");
     std::vector<TPdfWord> words;
-    const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+    const std::regex word(
+        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
     for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it) {
         const std::smatch& m = *it;
         words.push_back({std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), m[5]});
@@ -59,4 +74,15 @@ inline std::vector<TPdfWord> PdfWords(const std::string& path)
 inline bool Contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
+}
+
+// pdftotext leaves out the blanks between Chinese characters and figures on
+// some lines and keeps them on others: texts compared without blanks.
+inline bool ContainsUnspaced(const std::string& text, const std::string& part)
+{
+    auto squeeze = [](std::string s) {
+        s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+        return s;
+    };
+    return Contains(squeeze(text), squeeze(part));
 }

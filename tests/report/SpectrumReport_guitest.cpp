@@ -56,18 +56,23 @@ protected:
         return c;
     }
 
-    std::string Print(const TReportBlocks& blocks, bool landscape, const TReportLists& lists = {})
+    // The report as a PDF of `pages` pages; `top` is the top margin's text.
+    std::string Print(const TReportBlocks& blocks, bool landscape, const TReportLists& lists = {},
+                      int pages = 1, const char* top = "0.0")
     {
         TReportSizes sizes;
         TReportSizeTexts texts;
         SetReportOrientation(sizes, landscape);
+        texts.Top = top;
         DeriveLayout(texts, sizes);
         const std::string path = Dir.filePath(QStringLiteral("r%1.pdf").arg(++Printed)).toStdString();
         std::string error;
-        EXPECT_TRUE(PrintSpectrumReportToPdf(QString::fromStdString(path), {Graph.get(), &Params, &Date}, blocks,
-                                             lists, sizes, texts, &error))
+        int counted = 0;
+        EXPECT_TRUE(PrintSpectrumReportToPdf(QString::fromStdString(path), {Graph.get(), &Params, &Date},
+                                             blocks, lists, sizes, texts, &error, &counted))
             << error;
-        EXPECT_EQ(PdfPages(path), 1);
+        EXPECT_EQ(PdfPages(path), pages);
+        EXPECT_EQ(counted, pages);
         return path;
     }
 
@@ -99,9 +104,9 @@ TEST_F(SpectrumReport, PortraitPageCarriesTitleParametersAndLists)
     blocks.Peaks = blocks.Valleys = blocks.Data = true;
 
     const std::string text = PdfText(Print(blocks, false, lists));
-    for (const char* part : {"红外分光光度计ZQ735", "2010-10-26 9:5:3", "聚苯乙烯膜", "透过率(%T)", "正常(1cm-1)",
-                             "4000 - 400 cm-1", "B-17", "峰尖数值", "峰谷数值", "1601.500", "1028.250", "20.2",
-                             "2850.000", "测量值", "3994.00", "3982.00", "售后服务"})
+    for (const char* part : {"红外分光光度计ZQ735", "2010-10-26 9:5:3", "聚苯乙烯膜", "透过率(%T)",
+                             "正常(1cm-1)", "4000 - 400 cm-1", "B-17", "峰尖数值", "峰谷数值", "1601.500",
+                             "1028.250", "20.2", "2850.000", "测量值", "3994.00", "3982.00", "售后服务"})
         EXPECT_TRUE(Contains(text, part)) << part << "\n" << text;
     // Parameter labels with their values on one line each.
     EXPECT_TRUE(Contains(LineWith(text, "测量模式"), "透过率(%T)"));
@@ -187,9 +192,11 @@ TEST_F(SpectrumReport, TimeDriveRangeIsInSeconds)
     EXPECT_TRUE(Contains(landscape, "时间长度: 0 - 1000 秒")) << landscape;
 }
 
-TEST_F(SpectrumReport, LandscapePrintsOneParameterLineAndNoLists)
+TEST_F(SpectrumReport, LandscapeWrapsItsParameterLineAndListsOnTheNextPage)
 {
-    AddFlatCurve();
+    TSpCurveZQ735* c = AddFlatCurve();
+    // The longest name the record holds, in wide characters.
+    SetGbkField(c->Info.Name, "聚苯乙烯薄膜标准样");
     const float px[] = {1601.5f}, py[] = {10.5f};
     TReportLists lists;
     lists.Peaks = PeakReportRows(px, py, 1, false);
@@ -197,22 +204,51 @@ TEST_F(SpectrumReport, LandscapePrintsOneParameterLineAndNoLists)
     lists.Data = DataReportRows({4000.0f}, {50.0f}, false);
     TReportBlocks blocks;
     blocks.Peaks = blocks.Valleys = blocks.Data = true;
-    const std::string text = PdfText(Print(blocks, true, lists));
-    const std::string line = LineWith(text, "名称: 聚苯乙烯膜");
-    for (const char* part : {"测量模式: 透过率(%T)", "扫描速度: 正常(1cm-1)", "狭缝宽度: 正常", "响应时间: 正常",
-                             "波数范围: 4000 - 400 cm-1"})
-        EXPECT_TRUE(Contains(line, part)) << part << "\n" << text;
-    for (const char* absent : {"峰尖数值", "峰谷数值", "测量值", "1601.500", "批号"})
-        EXPECT_FALSE(Contains(text, absent)) << absent;
-    EXPECT_TRUE(Contains(text, "2010-10-26 9:5:3"));
-    EXPECT_TRUE(Contains(text, "售后服务"));
+    const std::string path = Print(blocks, true, lists, 2);
+    const std::string text = PdfText(path);
+    for (const char* part : {"名称: 聚苯乙烯薄膜标准样", "测量模式: 透过率(%T)", "扫描速度: 正常(1cm-1)",
+                             "狭缝宽度: 正常", "响应时间: 正常", "波数范围: 4000 - 400 cm-1"})
+        EXPECT_TRUE(Contains(text, part)) << part << "\n" << text;
+    EXPECT_FALSE(Contains(text, "批号"));
+    // Every word on the paper: A4 landscape is 842 points wide, less 8.5 mm.
+    for (const TPdfWord& w : PdfWords(path))
+        EXPECT_LE(w.XMax, 842 - 24) << w.Text;
+    // Page 1: the plot and its parameters; page 2: the lists and the maker line.
+    const std::string first = PdfPageText(path, 1), second = PdfPageText(path, 2);
+    EXPECT_TRUE(Contains(first, "测量模式") && ContainsUnspaced(first, "第 1 页 共 2 页")) << first;
+    EXPECT_FALSE(Contains(first, "峰尖数值") || Contains(first, "售后服务")) << first;
+    for (const char* part : {"峰尖数值", "峰谷数值", "1601.500", "测量值", "4000.00", "售后服务",
+                             "第 2 页 共 2 页", "2010-10-26 9:5:3"})
+        EXPECT_TRUE(ContainsUnspaced(second, part)) << part << "\n" << second;
 }
 
-TEST_F(SpectrumReport, ListsEndAtThePageBottom)
+TEST_F(SpectrumReport, LongNoteLinesAreBrokenAtThePaperEdge)
+{
+    AddFlatCurve();
+    std::string note;
+    for (int i = 0; i < 24; ++i)
+        note += "样品测试记录";  // 144 characters on one line
+    SetGbkField(Params.Note, note.c_str());
+    const std::string path = Print({}, false);
+    // A4 portrait is 595 points wide, less 7.5 mm.
+    int lines = 0;
+    for (const TPdfWord& w : PdfWords(path)) {
+        EXPECT_LE(w.XMax, 595 - 21) << w.Text;
+        lines += Contains(w.Text, "样品测试记录");
+    }
+    EXPECT_GE(lines, 4);
+    std::string text = PdfText(path), joined;
+    for (char c : text)
+        if (c != ' ' && c != '\n')
+            joined += c;
+    EXPECT_TRUE(Contains(joined, note)) << text;
+}
+
+TEST_F(SpectrumReport, LongListsGoOnOverFurtherPages)
 {
     AddFlatCurve();
     std::vector<float> x, y;
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < 300; ++i) {
         x.push_back(5000.0f + i);
         y.push_back(1.0f);
     }
@@ -220,10 +256,164 @@ TEST_F(SpectrumReport, ListsEndAtThePageBottom)
     lists.Data = DataReportRows(x, y, false);
     TReportBlocks blocks;
     blocks.Data = true;
+    const std::string path = Print(blocks, false, lists, 6);
+    // Every row once, in order, on the line that begins with its number.
+    std::vector<int> seen;
+    std::istringstream in(PdfText(path));
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        int number = 0;
+        std::string x;
+        if (words >> number >> x && x == std::to_string(4999 + number) + ".00")
+            seen.push_back(number);
+    }
+    ASSERT_EQ(seen.size(), 300u);
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(seen[static_cast<size_t>(i)], i + 1);
+    // Each page with the header and its number, the maker line on the last.
+    for (int page = 1; page <= 6; ++page) {
+        const std::string t = PdfPageText(path, page);
+        EXPECT_TRUE(Contains(t, "测量值")) << page;
+        EXPECT_TRUE(ContainsUnspaced(t, "第 " + std::to_string(page) + " 页 共 6 页")) << page << t;
+        EXPECT_EQ(Contains(t, "售后服务"), page == 6) << page;
+    }
+}
+
+TEST_F(SpectrumReport, NothingFoundIsSaidInsteadOfEmptyLists)
+{
+    AddFlatCurve();
+    TReportLists lists;
+    lists.Peaks = PeakReportRows(nullptr, nullptr, 0, false);
+    lists.Valleys = PeakReportRows(nullptr, nullptr, 0, true);
+    TReportBlocks blocks;
+    blocks.Peaks = blocks.Valleys = true;
     const std::string text = PdfText(Print(blocks, false, lists));
-    EXPECT_TRUE(Contains(text, "5000.00"));
-    EXPECT_FALSE(Contains(text, "9999.00"));  // far below the page
-    EXPECT_FALSE(Contains(text, "售后服务"));  // the maker line too
+    EXPECT_TRUE(Contains(text, "没有检索到峰值")) << text;
+    EXPECT_FALSE(Contains(text, "峰尖数值") || Contains(text, "峰谷数值")) << text;
+
+    // One list found, the other empty: the found one alone.
+    const float vx[] = {1601.5f}, vy[] = {30.5f};
+    lists.Valleys = PeakReportRows(vx, vy, 1, true);
+    const std::string one = PdfText(Print(blocks, false, lists));
+    EXPECT_TRUE(Contains(one, "峰谷数值") && Contains(one, "1601.500")) << one;
+    EXPECT_FALSE(Contains(one, "峰尖数值") || Contains(one, "没有检索到峰值")) << one;
+}
+
+TEST_F(SpectrumReport, AxisTitlesAndAbsorbancesWithThreeDecimals)
+{
+    AddFlatCurve();
+    const std::string percent = PdfText(Print({}, false));
+    EXPECT_TRUE(Contains(percent, "波数 (cm-1)") && Contains(percent, "%T")) << percent;
+
+    Params.Mode = 1;
+    const float px[] = {1601.5f}, py[] = {0.0625f};
+    TReportLists lists;
+    lists.Peaks = PeakReportRows(px, py, 1, false, nullptr, true);
+    lists.Data = DataReportRows({4000.0f}, {0.125f}, false, true);
+    EXPECT_EQ(lists.Peaks[1][2], "0.062");
+    EXPECT_EQ(lists.Data[1][2], "0.125");
+    EXPECT_EQ(PeakReportRows(px, py, 1, false)[1][2], "0.1");
+    EXPECT_EQ(DataReportRows({4000.0f}, {0.125f}, false)[1][2], "0.12");
+    TReportBlocks blocks;
+    blocks.Peaks = blocks.Data = true;
+    const std::string abs = PdfText(Print(blocks, false, lists));
+    EXPECT_TRUE(Contains(abs, "Abs") && Contains(abs, "0.062") && Contains(abs, "0.125")) << abs;
+    EXPECT_FALSE(Contains(abs, "%T ")) << abs;
+
+    Params.ScanMode = 2;
+    EXPECT_EQ(ReportXTitle(Params), "时间 (秒)");
+    Params.Mode = 2;
+    EXPECT_EQ(ReportYTitle(Params), "SB");
+}
+
+// The row of a sheet at `dpi` where the plot's frame begins: the first row
+// below the title line dark across more than half of the sheet.
+int FrameTopRow(const QImage& page, int dpi)
+{
+    for (int y = static_cast<int>(dpi * 1.5 / 2.54); y < page.height(); ++y) {
+        int dark = 0;
+        for (int x = 0; x < page.width(); ++x)
+            dark += qGray(page.pixel(x, y)) < 128;
+        if (dark > page.width() / 2)
+            return y;
+    }
+    return -1;
+}
+
+TEST_F(SpectrumReport, TopMarginIsTheFramesDistanceFromTheSheetsEdge)
+{
+    AddFlatCurve();
+    const std::string none = Print({}, false), five = Print({}, false, {}, 1, "5");
+    // At 254 dpi a pixel is a tenth of a millimetre: 5 cm within 1 mm.
+    const int row = FrameTopRow(PdfPicture(five, 254), 254);
+    EXPECT_NEAR(row, 500, 10);
+    const int noneRow = FrameTopRow(PdfPicture(none, 254), 254);
+    ASSERT_GT(noneRow, 0);
+    // The parameters right under the plot (its abscissa title), and the
+    // same distance under it with either margin.
+    auto place = [](const std::string& path) {
+        double title = -1, name = -1;
+        for (const TPdfWord& w : PdfWords(path)) {
+            if (w.Text == "(cm-1)" && title < 0)
+                title = w.YMax;
+            if (w.Text == "名称" && name < 0)
+                name = w.YMin;
+        }
+        return std::pair{title, name};
+    };
+    const auto [fiveTitle, fiveName] = place(five);
+    const auto [noneTitle, noneName] = place(none);
+    EXPECT_GT(fiveName - fiveTitle, 0.0);
+    EXPECT_LT(fiveName - fiveTitle, 12.0);  // points: less than a line
+    EXPECT_NEAR(fiveName - fiveTitle, noneName - noneTitle, 0.5);
+    EXPECT_NEAR((fiveName - noneName) * 254 / 72, row - noneRow, 3);
+}
+
+// The print window's preview is the first page drawn small: its frame and
+// its lines of text lie where the PDF's do.
+TEST_F(SpectrumReport, SheetPictureIsThePrintedFirstPage)
+{
+    AddFlatCurve();
+    std::vector<float> x(200, 4000.0f), y(200, 1.0f);
+    TReportLists lists;
+    lists.Data = DataReportRows(x, y, false);
+    TReportBlocks blocks;
+    blocks.Data = true;
+    for (const char* top : {"0.0", "5", "9.5"}) {
+        TReportSizes sizes;
+        TReportSizeTexts texts;
+        texts.Top = top;
+        DeriveLayout(texts, sizes);
+        int pages = 0;
+        const QImage sheet =
+            RenderReportSheet({Graph.get(), &Params, &Date}, blocks, lists, sizes, texts, 50, &pages);
+        const std::string path = Print(blocks, false, lists, pages, top);
+        const QImage printed = PdfPicture(path, 50);
+        // (pdftoppm rounds the sheet's size up.)
+        ASSERT_NEAR(sheet.width(), printed.width(), 1) << top;
+        ASSERT_NEAR(sheet.height(), printed.height(), 1) << top;
+        EXPECT_NEAR(FrameTopRow(sheet, 50), FrameTopRow(printed, 50), 1) << top;
+        auto inked = [](const QImage& im) {
+            std::vector<bool> rows;
+            for (int r = 0; r < im.height(); ++r) {
+                bool any = false;
+                for (int c = 0; c < im.width() && !any; ++c)
+                    any = qGray(im.pixel(c, r)) < 160;
+                rows.push_back(any);
+            }
+            return rows;
+        };
+        const std::vector<bool> a = inked(sheet), b = inked(printed);
+        int differ = 0;
+        for (size_t r = 1; r + 1 < std::min(a.size(), b.size()); ++r)
+            differ += a[r] != b[r] && a[r] != b[r - 1] && a[r] != b[r + 1];
+        EXPECT_LT(differ, 5) << top;
+    }
+    // Nothing to print yet: the page with an empty graph.
+    int pages = 0;
+    const QImage empty = RenderReportSheet({}, {}, {}, TReportSizes{}, TReportSizeTexts{}, 50, &pages);
+    EXPECT_EQ(pages, 1);
+    EXPECT_GT(FrameTopRow(empty, 50), 0);
 }
 
 // A time drive, drawn on its time axis: its labels go under the plot as on

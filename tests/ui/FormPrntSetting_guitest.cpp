@@ -4,9 +4,9 @@
 
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
-#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -79,6 +79,8 @@ TEST_F(PrintWindow, IndicatorsShowTheListWindowsFlagsOnly)
     Box("CBPrnFJ")->click();  // the operator cannot switch it here
     EXPECT_TRUE(Box("CBPrnFJ")->isChecked());
     EXPECT_TRUE(Form.Blocks().Peaks);
+    Form.SetPeakRows({{"序号", "波长", "峰尖数值"}, {"1", "1601.000", "30.5"}},
+                     {{"序号", "波长", "峰谷数值"}, {"1", "2850.000", "8.0"}});
     Form.SetPrintValleys(true);
     Form.SetPrintData(true);
     EXPECT_TRUE(Form.Blocks().Valleys && Form.Blocks().Data);
@@ -88,7 +90,7 @@ TEST_F(PrintWindow, IndicatorsShowTheListWindowsFlagsOnly)
     EXPECT_NE(Form.PreviewImage(), withLists);  // the preview was drawn again
 }
 
-TEST_F(PrintWindow, LandscapeHidesTheListIndicatorsAndWidensThePlot)
+TEST_F(PrintWindow, LandscapeKeepsTheListsAndWidensThePlot)
 {
     Form.show();
     Form.SetPrintData(true);
@@ -98,14 +100,46 @@ TEST_F(PrintWindow, LandscapeHidesTheListIndicatorsAndWidensThePlot)
     EXPECT_FLOAT_EQ(Form.Sizes().PaperWidthCm, 28.0f);
     EXPECT_EQ(Edit("EditPutuWidth")->text(), QStringLiteral("27.9"));
     EXPECT_EQ(Edit("EditPutuHeight")->text(), QStringLiteral("15.3"));
+    // The lists print on the pages after the plot's.
     for (const char* name : {"CBPrnFJ", "CBPrnFG", "CBPrnData"})
-        EXPECT_FALSE(Box(name)->isVisible()) << name;
-    EXPECT_GT(Box("CBBegin")->y(), portraitY);
-    EXPECT_FALSE(Form.Blocks().Data);
-    Child<QRadioButton>(&Form, "rbPortrait")->setChecked(true);
+        EXPECT_TRUE(Box(name)->isVisible()) << name;
     EXPECT_EQ(Box("CBBegin")->y(), portraitY);
-    EXPECT_TRUE(Box("CBPrnData")->isVisible());
+    EXPECT_TRUE(Form.Blocks().Data);
+    Child<QRadioButton>(&Form, "rbPortrait")->setChecked(true);
     EXPECT_EQ(Edit("EditPutuWidth")->text(), QStringLiteral("19.4"));
+}
+
+// The preview is the first page as it prints, and counts the pages.
+TEST_F(PrintWindow, PreviewFollowsTheTopMarginAndCountsThePages)
+{
+    Form.show();
+    // The first row of the preview's sheet, from the top, with a long dark run: the plot's frame.
+    auto frameRow = [this] {
+        const QImage& im = Form.PreviewImage();
+        for (int y = 12; y < im.height(); ++y) {
+            int dark = 0;
+            for (int x = 0; x < im.width(); ++x)
+                dark += qGray(im.pixel(x, y)) < 150;
+            if (dark > im.width() / 3)
+                return y;
+        }
+        return -1;
+    };
+    const int at0 = frameRow();
+    ASSERT_GT(at0, 0);
+    KeyUp(Edit("EditTop"), QStringLiteral("10"));
+    const int at10 = frameRow();
+    // About 160 preview pixels for 29.7 cm: 10 cm is some 54 pixels, less
+    // the 2 cm the frame stood below the sheet's top already.
+    EXPECT_NEAR(at10 - at0, (10.0 - 2.07) * 160 / 29.7, 4);
+    EXPECT_EQ(Form.PreviewPages(), 1);
+
+    std::vector<TReportRow> rows{{"序号", "波数", "测量值"}};
+    for (int i = 1; i <= 200; ++i)
+        rows.push_back({std::to_string(i), "4000.00", "1.00"});
+    Form.SetDataRows(rows, 0);
+    Form.SetPrintData(true);
+    EXPECT_EQ(Form.PreviewPages(), 5);
 }
 
 class PrintFromMainWindow : public MainWindowFixture {
@@ -185,6 +219,21 @@ TEST_F(PrintFromMainWindow, PreviewShowsTheRealPageAndKeepsTheSizes)
     // Only printing takes the printer's paper into the window.
     EXPECT_FLOAT_EQ(Print().Sizes().PaperWidthCm, 28.0f);
     EXPECT_TRUE(Print().isVisible());
+
+    // A long list: the preview shows the further pages too.
+    std::vector<TReportRow> rows{{"序号", "波数", "测量值"}};
+    for (int i = 1; i <= 200; ++i)
+        rows.push_back({std::to_string(i), "4000.00", "1.00"});
+    Print().SetDataRows(rows, 0);
+    Print().SetPrintData(true);
+    TModalScript again({OnModal<QPrintPreviewDialog>([&pages](QPrintPreviewDialog* d) {
+        if (auto* w = d->findChild<QPrintPreviewWidget*>())
+            pages = w->pageCount();
+        d->reject();
+    })});
+    Child<QPushButton>(&Print(), "BTPreview")->click();
+    EXPECT_TRUE(again.Done());
+    EXPECT_GT(pages, 2);
 }
 
 }  // namespace

@@ -44,6 +44,20 @@ TEST_F(PrintLists, TicksInTheTablesReachThePrintWindowWithTheirRows)
     EXPECT_EQ(print.Lists().Data.size(), 4u);
     EXPECT_EQ(print.Lists().DataInterval, data.Interval());
 
+    // "含半高宽和面积" puts the band columns, with their units, on the page;
+    // clearing it takes them off again.
+    const TBandMetrics bands[2] = {{12.5f, 1.25f, true}, {}};
+    const TBandMetrics valleyBands[1] = {{8.0f, 0.5f, true}};
+    peaks.Fill(px, py, vx, vy, 2, 1, bands, valleyBands);
+    QCheckBox* bandColumns = Child<QCheckBox>(&peaks, "cbBandColumns");
+    bandColumns->click();
+    ASSERT_EQ(print.Lists().Peaks[0].size(), 5u);
+    EXPECT_EQ(print.Lists().Peaks[0][3], "半高宽(cm-1)");
+    EXPECT_EQ(print.Lists().Peaks[1][4], "1.250");
+    EXPECT_EQ(print.Lists().Valleys[1][3], "8.0");
+    bandColumns->click();
+    EXPECT_EQ(print.Lists().Peaks[0].size(), 3u);
+
     // Closing the tables takes the options back.
     peaks.close();
     data.close();
