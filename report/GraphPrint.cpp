@@ -23,6 +23,7 @@ std::unique_ptr<TSpCurveZQ735> CopyCurve(TSpCurveZQ735& c, TSpGraph735& owner)
     bool showPeaks, showValleys;
     uint8_t labelMode;
     std::vector<int32_t> peaks, valleys;
+    std::vector<TSpCurveZQ735::TPointLabel> pointLabels;
     {
         std::lock_guard<TSpMutex> lock(c.Mutex);
         info = c.Info;
@@ -34,6 +35,7 @@ std::unique_ptr<TSpCurveZQ735> CopyCurve(TSpCurveZQ735& c, TSpGraph735& owner)
         labelMode = c.PeakLabelMode;
         peaks = c.PeakList;
         valleys = c.ValleyList;
+        pointLabels = c.PointLabels;
     }
     // The segments take their frame from the descriptor when they are made
     // and keep it: it must be the print graph's, not the screen's.
@@ -52,6 +54,7 @@ std::unique_ptr<TSpCurveZQ735> CopyCurve(TSpCurveZQ735& c, TSpGraph735& owner)
     copy->PeakLabelMode = labelMode;
     copy->PeakList = std::move(peaks);
     copy->ValleyList = std::move(valleys);
+    copy->PointLabels = std::move(pointLabels);
     return copy;
 }
 
@@ -62,12 +65,28 @@ QFont PrintFont(double dpi)
     return f;
 }
 
+float DevicePixels(float mm, double dpi)
+{
+    return static_cast<float>(mm * dpi / 25.4);
+}
+
 }  // namespace
 
-void DrawGraphForPrint(TSpGraph735& screen, QPainter& painter, const QRect& target, double dpi)
+TPrintLineWidths ClampPrintLineWidths(const TPrintLineWidths& widths)
+{
+    const TPrintLineWidths defaults;
+    auto clamp = [](float mm, float fallback) {
+        return std::isfinite(mm) ? std::clamp(mm, kPrintLineMinMm, kPrintLineMaxMm) : fallback;
+    };
+    return {clamp(widths.CurveMm, defaults.CurveMm), clamp(widths.GridMm, defaults.GridMm)};
+}
+
+std::vector<TLabelBox> DrawGraphForPrint(TSpGraph735& screen, QPainter& painter, const QRect& target, double dpi,
+                                         const TPrintLineWidths& widths)
 {
     if (target.width() <= 0 || target.height() <= 0)
-        return;
+        return {};
+    const TPrintLineWidths mm = ClampPrintLineWidths(widths);
     const QFont font = PrintFont(dpi);
 
     // Set up unseen: the graph draws on every construction and range change,
@@ -78,6 +97,9 @@ void DrawGraphForPrint(TSpGraph735& screen, QPainter& painter, const QRect& targ
     surface.GetCanvas()->setFont(font);
 
     TSpGraph735 graph(screen.OwnerHandle, &surface);
+    graph.CurveLineWidth = DevicePixels(mm.CurveMm, dpi);
+    graph.GridLineWidth = DevicePixels(mm.GridMm, dpi);
+    graph.PointLabelStyle = screen.PointLabelStyle;
     graph.BackColor = screen.BackColor;
     graph.FrameColor = screen.FrameColor;
     graph.GridColor = screen.GridColor;
@@ -112,4 +134,9 @@ void DrawGraphForPrint(TSpGraph735& screen, QPainter& painter, const QRect& targ
     // The graph and its curves go with the scratch painter, never the page's.
     surface.SetCanvas(&scratchPainter);
     painter.restore();
+    std::vector<TLabelBox> boxes;
+    for (const TSpCurveOwner::TOwnedLabel& l : graph.LabelBoxes)
+        boxes.push_back({l.Box.Left + target.left(), l.Box.Top + target.top(), l.Box.Right + target.left(),
+                         l.Box.Bottom + target.top()});
+    return boxes;
 }

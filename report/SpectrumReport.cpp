@@ -157,7 +157,7 @@ bool DrawSpectrumReport(QPainter& painter, const TReportSource& source, const TR
     y += page.Top;
     const TPreviewRect plot = ReportPlotRect(page, y);
     DrawGraphForPrint(graph, painter, QRect(QPoint(plot.Left, plot.Top), QPoint(plot.Right - 1, plot.Bottom - 1)),
-                      device.logicalDpiY());
+                      device.logicalDpiY(), sizes.Lines);
     painter.setFont(font);
     painter.setPen(QPen(Qt::black, 0));
     const int bottom = plot.Bottom;

@@ -68,6 +68,8 @@ bool TSpCurveZQ735::ConfigureUnlocked(const TCurveInfo& given, const float* valu
     // `given` may be Info itself (SetScanRange).
     const TCurveInfo info = given;
     Identity = NewIdentity();
+    // Another spectrum: the points labelled on the last one are not its own.
+    PointLabels.clear();
     const int32_t capacity = std::max(info.Capacity, 0);
     if (Values.size() < static_cast<std::size_t>(capacity))
         Values.assign(static_cast<std::size_t>(capacity), 0.0f);
@@ -262,6 +264,7 @@ void TSpCurveZQ735::Clear()
 {
     TLock lock(Mutex);
     Identity = NewIdentity();
+    PointLabels.clear();
     ClearUnlocked();
 }
 
@@ -279,8 +282,16 @@ void TSpCurveZQ735::Paint()
     TLock lock(Mutex);
     // The old marker went with the old picture.
     MarkerDrawn = false;
-    Seg1->Draw();
-    Seg2->Draw();
+    if (Image != nullptr && Owner != nullptr) {
+        const float width = Image->PenWidth();
+        Image->SetPenWidth(Owner->CurveLineWidth);
+        Seg1->Draw();
+        Seg2->Draw();
+        Image->SetPenWidth(width);
+    } else {
+        Seg1->Draw();
+        Seg2->Draw();
+    }
     // The labels go first: the marker keeps the pixels under it, and what
     // it puts back when it moves must not cut a hole into a label.
     DrawPeakMarks();

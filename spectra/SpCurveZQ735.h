@@ -18,13 +18,20 @@
 #include "spectra/CurveInfo.h"
 #include "spectra/PeakSearch.h"
 #include "spectra/SpCurveBase.h"
+#include "spectra/SpCurveOwner.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class TSpCurveOwner;
 class TSpImage;
+
+// The text of a read cursor's point label: "%1.2f" of the position (10000/x
+// as wavelength), "%1.4f" of the value, or both joined by a comma; empty
+// when the style shows neither.
+std::string PointLabelText(const TPointLabelStyle& style, float x, float value);
 
 // Common base of the classes that use segments; it has no behaviour.
 class TSpCurveBaseUser {
@@ -109,9 +116,14 @@ public:
                    int32_t& valleyCount);
     // Stores the two mark switches; the caller repaints.
     void SetPeakMarks(bool showPeaks, bool showValleys);
-    // Labels of the recorded peaks and valleys: their abscissa written
-    // upward (label mode 0) or their ordinal number (mode 1).
+    // Labels of the recorded peaks and valleys, their abscissa written
+    // upward (label mode 0) or their ordinal number (mode 1), and the point
+    // labels of the read cursor, each placed inside the frame clear of the
+    // others and of the other curves' labels (tied to its point by a leader
+    // when it had to move; left off when there is no room at all).
     void DrawPeakMarks();
+    // Forgets the read cursor's point labels; the caller repaints.
+    void ClearPointLabels();
     // Full width at half height and area of every absorption band the last
     // FindPeaks recorded (the list `bands` names), in list order, each between
     // its own turning points on the whole curve, whatever the view; the
@@ -133,7 +145,9 @@ public:
     void MoveCursorToPixel(int32_t px);
     void MoveCursorToIndex(int32_t i);
     // Writes the point's position and/or value (as the owner's label style
-    // says) upward from just above (or ending just below) the point.
+    // says) upward from just above (or ending just below) the point. The
+    // label is kept with the curve (PointLabels), so that repaints and the
+    // printed page show it too.
     void LabelPoint(bool above, int32_t i);
     void MarkPoint(int32_t i);
     // True once three marks are set: the height of the middle one over the
@@ -196,6 +210,15 @@ public:
     std::vector<TExtremum> PeakExtrema;
     std::vector<TExtremum> ValleyExtrema;
 
+    // Point labels of the read cursor: the point, the side, and what the
+    // label showed when it was made (its text follows the value).
+    struct TPointLabel {
+        int32_t Index = 0;
+        bool Above = true;
+        TPointLabelStyle Style;
+    };
+    std::vector<TPointLabel> PointLabels;
+
     // Three-point peak height.
     float MarkX[3] = {0.0f, 0.0f, 0.0f};
     float MarkY[3] = {0.0f, 0.0f, 0.0f};
@@ -210,6 +233,9 @@ private:
     // The two segments' plot and frame rectangles, split at the split pixel.
     void SplitPlotRect();
     void NotifyOwner();
+    void FindPeaksLocked(float threshold, uint8_t labelMode, float* peakX, float* peakY, float* valleyX,
+                         float* valleyY, int32_t peakCapacity, int32_t valleyCapacity, int32_t& peakCount,
+                         int32_t& valleyCount, bool& repaint);
     // The value at abscissa x on the given time axis (null: the curve's own).
     int ValueOnAxis(float x, const TSpTimeAxis* td, float& value);
     // The marker: the pixels under it kept in MarkerBack, put back by

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPen>
+#include <QPolygonF>
 #include <QSize>
 #include <QString>
 #include <algorithm>
@@ -87,6 +88,12 @@ public:
     // background of opaque text. Font colour: text.
     int SetPenStyle(int style);
     int SetPenColor(uint32_t color);
+    // Line width in device pixels; 1 (the start) is the platform's one-pixel
+    // line. Wider lines (a printed graph's) have round ends and joins, and
+    // lines that go on from where the last one ended are drawn as one
+    // polyline, so that a curve is one stroke rather than a row of pieces.
+    void SetPenWidth(float width);
+    float PenWidth() const { return PenWidthValue; }
     void SetBrushColor(uint32_t color);
     void SetFontColor(uint32_t color);
     void SetFontBold(bool bold);
@@ -168,8 +175,11 @@ public:
 private:
     void InitPainter();
     void ApplyLinePen();
+    void ApplyPenWidth();
     bool RasterLine(QPoint from, QPoint to);
     void DrawLineTo(QPoint to);
+    // Draws the polyline collected from wide lines, if any.
+    void FlushPolyline() const;
     bool OnBatchImage(QPoint p) const
     {
         return static_cast<unsigned>(p.x()) < static_cast<unsigned>(BatchWidth) &&
@@ -194,6 +204,9 @@ private:
 
     uint32_t PenColorValue = 0;
     int PenStyleValue = SpPenSolid;
+    float PenWidthValue = 1.0f;
+    // Points of the wide lines drawn since the pen last moved or changed.
+    mutable QPolygonF Polyline;
     uint32_t BrushColorValue = 0x00FFFFFF;
     uint32_t FontColorValue = 0;
     int TextAngleValue = 0;
