@@ -38,8 +38,15 @@ bool Blue(QRgb c)
     return qBlue(c) > 200 && qRed(c) < 100 && qGreen(c) < 100;
 }
 
-// Blue pixels that belong to no 2 x 2 square of blue: where the curve is
-// thinner than two pixels.
+// What lies over the curve where a label or its leader crosses it.
+bool Dark(QRgb c)
+{
+    return qGray(c) < 128 && !Blue(c);
+}
+
+// Blue pixels with no 2 x 2 square of blue at or next to them: where the
+// curve is thinner than two pixels (a one-pixel line has no such square
+// anywhere). Text drawn over the curve counts as curve there.
 int ThinCurvePixels(const QImage& page, int* bluePixels)
 {
     int thin = 0, blue = 0;
@@ -49,13 +56,18 @@ int ThinCurvePixels(const QImage& page, int* bluePixels)
                 continue;
             ++blue;
             bool square = false;
-            for (int dy = -1; dy <= 0 && !square; ++dy)
-                for (int dx = -1; dx <= 0 && !square; ++dx) {
+            // A square touching the pixel or its neighbours: the one-pixel
+            // tip of a round turn belongs to a stroke that is wide.
+            for (int dy = -2; dy <= 1 && !square; ++dy)
+                for (int dx = -2; dx <= 1 && !square; ++dx) {
                     const int x0 = x + dx, y0 = y + dy;
                     if (x0 < 0 || y0 < 0 || x0 + 1 >= page.width() || y0 + 1 >= page.height())
                         continue;
-                    square = Blue(page.pixel(x0, y0)) && Blue(page.pixel(x0 + 1, y0)) &&
-                             Blue(page.pixel(x0, y0 + 1)) && Blue(page.pixel(x0 + 1, y0 + 1));
+                    auto on = [&](int px, int py) {
+                        const QRgb c = page.pixel(px, py);
+                        return Blue(c) || Dark(c);
+                    };
+                    square = on(x0, y0) && on(x0 + 1, y0) && on(x0, y0 + 1) && on(x0 + 1, y0 + 1);
                 }
             thin += !square;
         }
