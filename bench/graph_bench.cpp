@@ -50,8 +50,9 @@ void BM_GraphFullRepaint(benchmark::State& state)
 }
 BENCHMARK(BM_GraphFullRepaint)->Arg(0)->Arg(20)->Unit(benchmark::kMillisecond);
 
-// The same with the peaks and valleys of every curve labelled (a search at
-// the given height on each), so that the labels' placement is counted too.
+// The same with the peaks and valleys of the first N curves labelled (a
+// search at height 3 on each, some 80 labels a curve), so that placing and
+// writing the labels is counted too.
 void BM_GraphRepaintWithLabels(benchmark::State& state)
 {
     QImage picture(1600, 900, QImage::Format_RGB32);
@@ -62,11 +63,10 @@ void BM_GraphRepaintWithLabels(benchmark::State& state)
     graph.SetViewRange(4000.0f, 400.0f, 0.0f, 100.0f, 2000.0f, 1001, 1601);
     FillCurves(graph, 20);
     int labels = 0;
-    for (int slot = 0; slot < TSpGraph735::SlotCount; ++slot) {
+    for (int slot = 0; slot < state.range(0); ++slot) {
         float px[200], py[200], vx[200], vy[200];
         int32_t np = 0, nv = 0;
-        graph.CurveAt(slot)->FindPeaks(static_cast<float>(state.range(0)), 0, px, py, vx, vy, 200, 200, np,
-                                       nv);
+        graph.CurveAt(slot)->FindPeaks(3.0f, 0, px, py, vx, vy, 200, 200, np, nv);
         labels += np + nv;
     }
     for (auto _ : state) {
@@ -76,7 +76,7 @@ void BM_GraphRepaintWithLabels(benchmark::State& state)
     state.counters["labels"] = labels;
     state.counters["placed"] = static_cast<double>(graph.LabelBoxes.size());
 }
-BENCHMARK(BM_GraphRepaintWithLabels)->Arg(15)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GraphRepaintWithLabels)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "text/GbkText.h"
 #include "spectra/CurveSplit.h"
 #include "spectra/SpCurveZQ735.h"
+#include "text/GbkText.h"
 
 namespace {
 

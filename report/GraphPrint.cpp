@@ -27,8 +27,9 @@ std::unique_ptr<TSpCurveZQ735> CopyCurve(TSpCurveZQ735& c, TSpGraph735& owner)
     {
         std::lock_guard<TSpMutex> lock(c.Mutex);
         info = c.Info;
-        values.assign(c.Values.begin(), c.Values.begin() + std::clamp<int32_t>(info.PointCount, 0,
-                                                                                  static_cast<int32_t>(c.Values.size())));
+        values.assign(c.Values.begin(),
+                      c.Values.begin() +
+                          std::clamp<int32_t>(info.PointCount, 0, static_cast<int32_t>(c.Values.size())));
         info.PointCount = static_cast<int32_t>(values.size());
         showPeaks = c.ShowPeakMarks;
         showValleys = c.ShowValleyMarks;
@@ -81,8 +82,8 @@ TPrintLineWidths ClampPrintLineWidths(const TPrintLineWidths& widths)
     return {clamp(widths.CurveMm, defaults.CurveMm), clamp(widths.GridMm, defaults.GridMm)};
 }
 
-std::vector<TLabelBox> DrawGraphForPrint(TSpGraph735& screen, QPainter& painter, const QRect& target, double dpi,
-                                         const TPrintLineWidths& widths)
+std::vector<TLabelBox> DrawGraphForPrint(TSpGraph735& screen, QPainter& painter, const QRect& target,
+                                         double dpi, const TPrintLineWidths& widths)
 {
     if (target.width() <= 0 || target.height() <= 0)
         return {};
@@ -107,7 +108,8 @@ std::vector<TLabelBox> DrawGraphForPrint(TSpGraph735& screen, QPainter& painter,
     graph.SetCurveColors(screen.SlotColors.data(), screen.MaxCurves);
     graph.SetShowGrid(screen.ShowGrid);
     graph.SetWavelengthMode(screen.WavelengthMode);
-    graph.SetAxisLimits(screen.XLimitMin, screen.XLimitMax, screen.YLimitMin, screen.YLimitMax, screen.SplitX);
+    graph.SetAxisLimits(screen.XLimitMin, screen.XLimitMax, screen.YLimitMin, screen.YLimitMax,
+                        screen.SplitX);
     graph.SetViewRange(screen.XViewFrom, screen.XViewTo, screen.YViewFrom, screen.YViewTo, screen.SplitX,
                        screen.Seg1Count, screen.Seg2Count);
     int current = -1;

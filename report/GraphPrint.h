@@ -23,5 +23,5 @@ class TSpGraph735;
 // afterwards; `screen` is only read (each curve under its own lock while it
 // is copied). Returns the boxes of the labels drawn on the plot, in the
 // painter's device pixels.
-std::vector<TLabelBox> DrawGraphForPrint(TSpGraph735& screen, QPainter& painter, const QRect& target, double dpi,
-                                         const TPrintLineWidths& widths = {});
+std::vector<TLabelBox> DrawGraphForPrint(TSpGraph735& screen, QPainter& painter, const QRect& target,
+                                         double dpi, const TPrintLineWidths& widths = {});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -39,12 +40,46 @@ const std::vector<TOffset>& Offsets()
     return offsets;
 }
 
-bool Free(const TLabelBox& box, const std::vector<TLabelBox>& placed, int32_t gap)
-{
-    const TLabelBox grown{box.Left - gap, box.Top - gap, box.Right + gap, box.Bottom + gap};
-    return std::none_of(placed.begin(), placed.end(),
-                        [&](const TLabelBox& other) { return LabelBoxesOverlap(grown, other); });
-}
+// The boxes placed so far, filed by the columns of the area they reach into:
+// a label is only checked against its neighbours, so that a crowded graph
+// (hundreds of labels) costs no more per label than a sparse one.
+class TPlacedBoxes {
+public:
+    TPlacedBoxes(const TLabelBox& area, int32_t gap) : Left(area.Left - gap), Gap(gap)
+    {
+        Bands.resize(static_cast<size_t>(std::max(area.Width() + 2 * gap, 0) / BandWidth + 1));
+    }
+    void Add(const TLabelBox& box)
+    {
+        const auto [first, last] = BandsOf(box);
+        for (size_t b = first; b <= last; ++b)
+            Bands[b].push_back(box);
+    }
+    // Whether `box` keeps the gap from every box added.
+    bool Free(const TLabelBox& box) const
+    {
+        const TLabelBox grown{box.Left - Gap, box.Top - Gap, box.Right + Gap, box.Bottom + Gap};
+        const auto [first, last] = BandsOf(grown);
+        for (size_t b = first; b <= last; ++b)
+            for (const TLabelBox& other : Bands[b])
+                if (LabelBoxesOverlap(grown, other))
+                    return false;
+        return true;
+    }
+
+private:
+    static constexpr int32_t BandWidth = 64;
+    std::pair<size_t, size_t> BandsOf(const TLabelBox& box) const
+    {
+        const auto band = [this](int32_t x) {
+            return static_cast<size_t>(std::clamp<int64_t>((static_cast<int64_t>(x) - Left) / BandWidth, 0,
+                                                           static_cast<int64_t>(Bands.size()) - 1));
+        };
+        return {band(box.Left), band(box.Right - 1)};
+    }
+    int32_t Left, Gap;
+    std::vector<std::vector<TLabelBox>> Bands;
+};
 
 }  // namespace
 
@@ -58,8 +93,9 @@ std::vector<TLabelPlace> PlaceLabels(const std::vector<TLabelRequest>& labels, c
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return labels[a].AnchorX < labels[b].AnchorX; });
 
-    std::vector<TLabelBox> placed = taken;
-    placed.reserve(taken.size() + labels.size());
+    TPlacedBoxes placed(area, gap);
+    for (const TLabelBox& t : taken)
+        placed.Add(t);
     for (size_t k : order) {
         const TLabelRequest& r = labels[k];
         const int32_t w = r.Width, h = r.Height;
@@ -82,12 +118,12 @@ std::vector<TLabelPlace> PlaceLabels(const std::vector<TLabelRequest>& labels, c
             if (r.AnchorX >= box.Left && r.AnchorX < box.Right && r.AnchorY >= box.Top &&
                 r.AnchorY < box.Bottom)
                 continue;
-            if (!Free(box, placed, gap))
+            if (!placed.Free(box))
                 continue;
             TLabelPlace& p = places[k];
             p.Placed = true;
             p.Box = box;
-            placed.push_back(box);
+            placed.Add(box);
             // The leader ends at the middle of the edge facing the point:
             // the bottom or top edge of a label above or below it, the side
             // of a label level with it (pulled back inside the frame).

@@ -1,15 +1,14 @@
 #include "spectra/PeakSearch.h"
 
-#include "spectra/LabelPlacement.h"
-
-#include "spectra/SpCurveOwner.h"
-#include "spectra/SpCurveZQ735.h"
-#include "surface/SpImage.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+
+#include "spectra/LabelPlacement.h"
+#include "spectra/SpCurveOwner.h"
+#include "spectra/SpCurveZQ735.h"
+#include "surface/SpImage.h"
 
 namespace {
 
@@ -270,8 +269,8 @@ std::string BandAreaText(const TBandMetrics& band)
 // --- the curve's operations --------------------------------------------------------
 
 void TSpCurveZQ735::FindPeaks(float threshold, uint8_t labelMode, float* peakX, float* peakY, float* valleyX,
-                              float* valleyY, int32_t peakCapacity, int32_t valleyCapacity, int32_t& peakCount,
-                              int32_t& valleyCount)
+                              float* valleyY, int32_t peakCapacity, int32_t valleyCapacity,
+                              int32_t& peakCount, int32_t& valleyCount)
 {
     bool repaint = false;
     {
@@ -283,8 +282,9 @@ void TSpCurveZQ735::FindPeaks(float threshold, uint8_t labelMode, float* peakX, 
 }
 
 void TSpCurveZQ735::FindPeaksLocked(float threshold, uint8_t labelMode, float* peakX, float* peakY,
-                                    float* valleyX, float* valleyY, int32_t peakCapacity, int32_t valleyCapacity,
-                                    int32_t& peakCount, int32_t& valleyCount, bool& repaint)
+                                    float* valleyX, float* valleyY, int32_t peakCapacity,
+                                    int32_t valleyCapacity, int32_t& peakCount, int32_t& valleyCount,
+                                    bool& repaint)
 {
     TLock lock(Mutex);
     peakCount = 0;
@@ -391,7 +391,8 @@ void TSpCurveZQ735::DrawPeakMarks()
     for (const TPointLabel& l : PointLabels) {
         if (l.Index < 0 || l.Index >= Info.PointCount)
             continue;
-        std::string text = PointLabelText(l.Style, XAtIndex(l.Index), Values[static_cast<std::size_t>(l.Index)]);
+        std::string text =
+            PointLabelText(l.Style, XAtIndex(l.Index), Values[static_cast<std::size_t>(l.Index)]);
         if (!text.empty())
             add(l.Index, !l.Above, std::move(text), true);
     }

@@ -5,16 +5,16 @@
 // owner's picture, and the pixels it covers are kept so that moving it needs
 // no repaint of the curve.
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+
 #include "spectra/CurveSplit.h"
 #include "spectra/LabelPlacement.h"
 #include "spectra/SpCurveOwner.h"
 #include "spectra/SpCurveZQ735.h"
 #include "surface/SpImage.h"
-
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <mutex>
 
 namespace {
 
@@ -74,7 +74,8 @@ void TSpCurveZQ735::SaveMarker(int32_t x, int32_t y)
 {
     if (Image != nullptr && MarkerBack != nullptr) {
         const TSpRect into{MarkerRect[0], MarkerRect[1], MarkerRect[2], MarkerRect[3]};
-        MarkerBack->CopyRect(into, *Image, TSpRect{x - MarkerHalf, y - MarkerHalf, x + MarkerHalf, y + MarkerHalf});
+        MarkerBack->CopyRect(into, *Image,
+                             TSpRect{x - MarkerHalf, y - MarkerHalf, x + MarkerHalf, y + MarkerHalf});
     }
     CursorPixelX = x;
     CursorPixelY = y;
@@ -84,8 +85,8 @@ void TSpCurveZQ735::RestoreMarker()
 {
     if (Image != nullptr && MarkerBack != nullptr) {
         const TSpRect from{MarkerRect[0], MarkerRect[1], MarkerRect[2], MarkerRect[3]};
-        Image->CopyRect(TSpRect{CursorPixelX - MarkerHalf, CursorPixelY - MarkerHalf, CursorPixelX + MarkerHalf,
-                                CursorPixelY + MarkerHalf},
+        Image->CopyRect(TSpRect{CursorPixelX - MarkerHalf, CursorPixelY - MarkerHalf,
+                                CursorPixelX + MarkerHalf, CursorPixelY + MarkerHalf},
                         *MarkerBack, from);
     }
     MarkerDrawn = false;

@@ -14,16 +14,16 @@
 // holds the mutexes of two curves: notifications to the owner, which repaints
 // every curve, are made after this curve's lock is released.
 
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "link/SpMutex.h"
 #include "spectra/CurveInfo.h"
 #include "spectra/PeakSearch.h"
 #include "spectra/SpCurveBase.h"
 #include "spectra/SpCurveOwner.h"
-
-#include <cstdint>
-#include <memory>
-#include <string>
-#include <vector>
 
 class TSpCurveOwner;
 class TSpImage;
@@ -34,8 +34,7 @@ class TSpImage;
 std::string PointLabelText(const TPointLabelStyle& style, float x, float value);
 
 // Common base of the classes that use segments; it has no behaviour.
-class TSpCurveBaseUser {
-};
+class TSpCurveBaseUser {};
 
 class TSpCurveZQ735 : public TSpCurveBaseUser {
 public:
@@ -188,14 +187,14 @@ public:
 
     // Never shrinks; holds at least Info.Capacity values.
     std::vector<float> Values;
-    int32_t SplitIndex = 0;   // array index of the point at SplitX
+    int32_t SplitIndex = 0;  // array index of the point at SplitX
 
     // Read cursor.
     int32_t CursorPixelX = 0, CursorPixelY = 0;
     bool Dragging = false;
     int32_t CursorIndex = 0;
-    int32_t CursorStep = 1;   // 1 ... 10
-    int32_t MarkerRect[4] = {0, 0, 12, 12};   // left, top, right, bottom
+    int32_t CursorStep = 1;                  // 1 ... 10
+    int32_t MarkerRect[4] = {0, 0, 12, 12};  // left, top, right, bottom
     bool CursorShown = false;
     bool MarkerDrawn = false;
 

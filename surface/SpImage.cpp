@@ -353,7 +353,8 @@ void WalkLineClipped(uint32_t* bits, qsizetype stride, int x0, int y0, int x1, i
     while (x0 != x1 || y0 != y1) {
         if (clip.contains(x0, y0))
             bits[y0 * stride + x0] = argb;
-        else if ((sx > 0 ? x0 > clip.right() : x0 < clip.left()) || (sy > 0 ? y0 > clip.bottom() : y0 < clip.top()))
+        else if ((sx > 0 ? x0 > clip.right() : x0 < clip.left()) ||
+                 (sy > 0 ? y0 > clip.bottom() : y0 < clip.top()))
             return;
         const int e2 = 2 * err;
         if (e2 >= dy) {
@@ -414,11 +415,12 @@ bool TSpImage::DirectPixels() const
     if (LineBatchDepth > 0 && DirectState >= 0)
         return DirectState != 0;
     const QImage::Format f = Image->format();
-    const bool direct =
-        (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied) &&
-        Image->bytesPerLine() % 4 == 0 && Image->devicePixelRatio() == 1.0 && PenWidthValue <= 1.0f &&
-        Canvas->worldTransform().isIdentity() && !Canvas->hasClipping() &&
-        Canvas->compositionMode() == QPainter::CompositionMode_SourceOver;
+    const bool direct = (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
+                         f == QImage::Format_ARGB32_Premultiplied) &&
+                        Image->bytesPerLine() % 4 == 0 && Image->devicePixelRatio() == 1.0 &&
+                        PenWidthValue <= 1.0f && Canvas->worldTransform().isIdentity() &&
+                        !Canvas->hasClipping() &&
+                        Canvas->compositionMode() == QPainter::CompositionMode_SourceOver;
     DirectState = LineBatchDepth > 0 ? direct : -1;
     BatchWidth = Image->width();
     BatchHeight = Image->height();

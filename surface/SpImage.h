@@ -187,8 +187,8 @@ private:
     }
     void QueueLine(QPoint from, QPoint to)
     {
-        Pending.push_back({from.x(), from.y(), to.x(), to.y(), PenArgb, std::min(from.x(), to.x()) >> BandShift,
-                           std::max(from.x(), to.x()) >> BandShift});
+        Pending.push_back({from.x(), from.y(), to.x(), to.y(), PenArgb,
+                           std::min(from.x(), to.x()) >> BandShift, std::max(from.x(), to.x()) >> BandShift});
     }
     void FlushLines() const;
     bool DirectPixels() const;
@@ -222,7 +222,7 @@ private:
         int32_t FirstBand, LastBand;  // bands of columns the line touches
     };
     int LineBatchDepth = 0;
-    mutable int DirectState = -1;  // DirectPixels() kept in a batch: 0, 1, or -1 to ask
+    mutable int DirectState = -1;                 // DirectPixels() kept in a batch: 0, 1, or -1 to ask
     mutable int BatchWidth = 0, BatchHeight = 0;  // the image's, while DirectState is 1
     uint32_t PenArgb = 0xFF000000u;               // the pen colour as the image's pixel
     // A band of 256 columns of a picture some 1000 rows high is a megabyte:
