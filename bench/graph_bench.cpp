@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "plot/SpGraph735.h"
-#include "surface/SpImage.h"
 #include "spectra/SpCurveZQ735.h"
+#include "surface/SpImage.h"
 
 namespace {
 
@@ -49,6 +49,34 @@ void BM_GraphFullRepaint(benchmark::State& state)
     state.counters["curves"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_GraphFullRepaint)->Arg(0)->Arg(20)->Unit(benchmark::kMillisecond);
+
+// The same with the peaks and valleys of the first N curves labelled (a
+// search at height 3 on each, some 80 labels a curve), so that placing and
+// writing the labels is counted too.
+void BM_GraphRepaintWithLabels(benchmark::State& state)
+{
+    QImage picture(1600, 900, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    TSpImage surface(nullptr, &picture, 0, 0, 1600, 900);
+    TSpGraph735 graph(nullptr, &surface);
+    graph.SetAxisLimits(-4.0e7f, 4.0e7f, -4095.0f, 4095.0f, 2000.0f);
+    graph.SetViewRange(4000.0f, 400.0f, 0.0f, 100.0f, 2000.0f, 1001, 1601);
+    FillCurves(graph, 20);
+    int labels = 0;
+    for (int slot = 0; slot < state.range(0); ++slot) {
+        float px[200], py[200], vx[200], vy[200];
+        int32_t np = 0, nv = 0;
+        graph.CurveAt(slot)->FindPeaks(3.0f, 0, px, py, vx, vy, 200, 200, np, nv);
+        labels += np + nv;
+    }
+    for (auto _ : state) {
+        graph.CurveChanged();
+        benchmark::DoNotOptimize(picture.constBits());
+    }
+    state.counters["labels"] = labels;
+    state.counters["placed"] = static_cast<double>(graph.LabelBoxes.size());
+}
+BENCHMARK(BM_GraphRepaintWithLabels)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

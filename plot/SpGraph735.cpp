@@ -9,9 +9,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "text/GbkText.h"
 #include "spectra/CurveSplit.h"
 #include "spectra/SpCurveZQ735.h"
+#include "text/GbkText.h"
 
 namespace {
 
@@ -412,6 +412,8 @@ void TSpGraph735::CurveChanged()
         return;
     }
     DrawFrame();
+    // Every label is placed anew, curve after curve.
+    LabelBoxes.clear();
     // Twenty full curves are some 50 000 lines over the whole picture.
     TSpLineBatch lines(Image);
     for (auto& c : Curves)
@@ -476,6 +478,10 @@ void TSpGraph735::DrawFrame()
     im.SetPenStyle(SpPenSolid);
     im.SetPenColor(BackColor);
     im.Rectangle(0, 0, im.Width() - 1, im.Height() - 1);
+    // Frame, plot edges and grid in the grid's width: on paper thinner
+    // than the curves, which stand out from them.
+    const float width = im.PenWidth();
+    im.SetPenWidth(GridLineWidth);
 
     // Frame.
     im.SetPenColor(FrameColor);
@@ -518,6 +524,7 @@ void TSpGraph735::DrawFrame()
         }
         im.DrawNumber(l.X, l.Y, l.Value);
     }
+    im.SetPenWidth(width);
 }
 
 std::string TSpGraph735::ReadoutText(const TSpCurveZQ735& curve, float x, float value) const

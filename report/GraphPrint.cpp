@@ -23,17 +23,20 @@ std::unique_ptr<TSpCurveZQ735> CopyCurve(TSpCurveZQ735& c, TSpGraph735& owner)
     bool showPeaks, showValleys;
     uint8_t labelMode;
     std::vector<int32_t> peaks, valleys;
+    std::vector<TSpCurveZQ735::TPointLabel> pointLabels;
     {
         std::lock_guard<TSpMutex> lock(c.Mutex);
         info = c.Info;
-        values.assign(c.Values.begin(), c.Values.begin() + std::clamp<int32_t>(info.PointCount, 0,
-                                                                                  static_cast<int32_t>(c.Values.size())));
+        values.assign(c.Values.begin(),
+                      c.Values.begin() +
+                          std::clamp<int32_t>(info.PointCount, 0, static_cast<int32_t>(c.Values.size())));
         info.PointCount = static_cast<int32_t>(values.size());
         showPeaks = c.ShowPeakMarks;
         showValleys = c.ShowValleyMarks;
         labelMode = c.PeakLabelMode;
         peaks = c.PeakList;
         valleys = c.ValleyList;
+        pointLabels = c.PointLabels;
     }
     // The segments take their frame from the descriptor when they are made
     // and keep it: it must be the print graph's, not the screen's.
@@ -52,6 +55,7 @@ std::unique_ptr<TSpCurveZQ735> CopyCurve(TSpCurveZQ735& c, TSpGraph735& owner)
     copy->PeakLabelMode = labelMode;
     copy->PeakList = std::move(peaks);
     copy->ValleyList = std::move(valleys);
+    copy->PointLabels = std::move(pointLabels);
     return copy;
 }
 
@@ -60,6 +64,11 @@ QFont PrintFont(double dpi)
     QFont f = SpDefaultFont();
     f.setPixelSize(std::max(1, static_cast<int>(std::lround(12.0 * dpi / 96.0))));
     return f;
+}
+
+float DevicePixels(float mm, double dpi)
+{
+    return static_cast<float>(mm * dpi / 25.4);
 }
 
 }  // namespace
@@ -79,10 +88,21 @@ TGraphLayout GraphPrintLayout(int w, int h, double dpi)
     return ComputeGraphLayout(w, h, fm.horizontalAdvance(QStringLiteral("000000.00")), fm.height());
 }
 
-void DrawGraphForPrint(TSpGraph735& screen, QPainter& painter, const QRect& target, double dpi)
+TPrintLineWidths ClampPrintLineWidths(const TPrintLineWidths& widths)
+{
+    const TPrintLineWidths defaults;
+    auto clamp = [](float mm, float fallback) {
+        return std::isfinite(mm) ? std::clamp(mm, kPrintLineMinMm, kPrintLineMaxMm) : fallback;
+    };
+    return {clamp(widths.CurveMm, defaults.CurveMm), clamp(widths.GridMm, defaults.GridMm)};
+}
+
+std::vector<TLabelBox> DrawGraphForPrint(TSpGraph735& screen, QPainter& painter, const QRect& target,
+                                         double dpi, const TPrintLineWidths& widths)
 {
     if (target.width() <= 0 || target.height() <= 0)
-        return;
+        return {};
+    const TPrintLineWidths mm = ClampPrintLineWidths(widths);
     const QFont font = PrintFont(dpi);
 
     // Set up unseen: the graph draws on every construction and range change,
@@ -93,6 +113,9 @@ void DrawGraphForPrint(TSpGraph735& screen, QPainter& painter, const QRect& targ
     surface.GetCanvas()->setFont(font);
 
     TSpGraph735 graph(screen.OwnerHandle, &surface);
+    graph.CurveLineWidth = DevicePixels(mm.CurveMm, dpi);
+    graph.GridLineWidth = DevicePixels(mm.GridMm, dpi);
+    graph.PointLabelStyle = screen.PointLabelStyle;
     graph.BackColor = screen.BackColor;
     graph.FrameColor = screen.FrameColor;
     graph.GridColor = screen.GridColor;
@@ -100,7 +123,8 @@ void DrawGraphForPrint(TSpGraph735& screen, QPainter& painter, const QRect& targ
     graph.SetCurveColors(screen.SlotColors.data(), screen.MaxCurves);
     graph.SetShowGrid(screen.ShowGrid);
     graph.SetWavelengthMode(screen.WavelengthMode);
-    graph.SetAxisLimits(screen.XLimitMin, screen.XLimitMax, screen.YLimitMin, screen.YLimitMax, screen.SplitX);
+    graph.SetAxisLimits(screen.XLimitMin, screen.XLimitMax, screen.YLimitMin, screen.YLimitMax,
+                        screen.SplitX);
     graph.SetViewRange(screen.XViewFrom, screen.XViewTo, screen.YViewFrom, screen.YViewTo, screen.SplitX,
                        screen.Seg1Count, screen.Seg2Count);
     int current = -1;
@@ -127,4 +151,9 @@ void DrawGraphForPrint(TSpGraph735& screen, QPainter& painter, const QRect& targ
     // The graph and its curves go with the scratch painter, never the page's.
     surface.SetCanvas(&scratchPainter);
     painter.restore();
+    std::vector<TLabelBox> boxes;
+    for (const TSpCurveOwner::TOwnedLabel& l : graph.LabelBoxes)
+        boxes.push_back({l.Box.Left + target.left(), l.Box.Top + target.top(), l.Box.Right + target.left(),
+                         l.Box.Bottom + target.top()});
+    return boxes;
 }

@@ -19,6 +19,7 @@
 
 #include "acquisition/ApparaZQ735.h"
 #include "acquisition/MeasureParams.h"
+#include "report/GraphPrintWidths.h"
 
 struct TReportSizes {
     float PaperWidthCm = 19.5f;
@@ -29,6 +30,8 @@ struct TReportSizes {
     float PlotWidthCm = 18.0f;
     float PlotHeightCm = 12.0f;
     bool Landscape = false;
+    // How wide the plot's lines print.
+    TPrintLineWidths Lines;
 };
 
 // The texts of the five size edits, as the operator sees them.

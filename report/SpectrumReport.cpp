@@ -89,6 +89,7 @@ struct TReportLayout {
     std::string Date;
     QRect PlotRect;
     TGraphLayout Graph;  // inside PlotRect
+    TPrintLineWidths Lines;
     std::string XTitle, YTitle;
     std::vector<TPlacedLine> Params;
     std::vector<TListColumns> PeakLists;
@@ -166,6 +167,7 @@ TReportLayout LayOut(const TReportPaper& paper, const QPaintDevice& device, cons
     l.Paper = paper;
     l.Page = PlanReportPage(paper.DpiX, paper.DpiY, paper.Width, paper.Height, texts, sizes);
     l.Date = date;
+    l.Lines = sizes.Lines;
     l.Font = SpDefaultFont();
     l.Font.setPixelSize(std::max(l.Page.LineHeight, 1));
     l.AxisFont = GraphPrintFont(paper.DpiY);
@@ -311,7 +313,7 @@ void DrawPage(QPainter& painter, const TReportLayout& l, int page, TSpGraph735& 
     }
 
     if (page == 0) {
-        DrawGraphForPrint(graph, painter, l.PlotRect, l.Paper.DpiY);
+        DrawGraphForPrint(graph, painter, l.PlotRect, l.Paper.DpiY, l.Lines);
         // The axis titles in the labels' font: the ordinate's above its
         // labels, the abscissa's under its labels in the middle.
         painter.setFont(l.AxisFont);

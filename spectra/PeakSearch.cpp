@@ -1,13 +1,14 @@
 #include "spectra/PeakSearch.h"
 
-#include "spectra/SpCurveOwner.h"
-#include "spectra/SpCurveZQ735.h"
-#include "surface/SpImage.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+
+#include "spectra/LabelPlacement.h"
+#include "spectra/SpCurveOwner.h"
+#include "spectra/SpCurveZQ735.h"
+#include "surface/SpImage.h"
 
 namespace {
 
@@ -268,8 +269,22 @@ std::string BandAreaText(const TBandMetrics& band)
 // --- the curve's operations --------------------------------------------------------
 
 void TSpCurveZQ735::FindPeaks(float threshold, uint8_t labelMode, float* peakX, float* peakY, float* valleyX,
-                              float* valleyY, int32_t peakCapacity, int32_t valleyCapacity, int32_t& peakCount,
-                              int32_t& valleyCount)
+                              float* valleyY, int32_t peakCapacity, int32_t valleyCapacity,
+                              int32_t& peakCount, int32_t& valleyCount)
+{
+    bool repaint = false;
+    {
+        FindPeaksLocked(threshold, labelMode, peakX, peakY, valleyX, valleyY, peakCapacity, valleyCapacity,
+                        peakCount, valleyCount, repaint);
+    }
+    if (repaint)
+        NotifyOwner();
+}
+
+void TSpCurveZQ735::FindPeaksLocked(float threshold, uint8_t labelMode, float* peakX, float* peakY,
+                                    float* valleyX, float* valleyY, int32_t peakCapacity,
+                                    int32_t valleyCapacity, int32_t& peakCount, int32_t& valleyCount,
+                                    bool& repaint)
 {
     TLock lock(Mutex);
     peakCount = 0;
@@ -306,7 +321,13 @@ void TSpCurveZQ735::FindPeaks(float threshold, uint8_t labelMode, float* peakX, 
         ShowPeakMarks = true;
         ShowValleyMarks = true;
         PeakLabelMode = labelMode;
-        DrawPeakMarks();
+        // The new labels take other places than the last search's: on an
+        // owner's picture the whole graph is drawn again (below, once the
+        // lock is let go), else they are drawn over what is there.
+        if (Owner == nullptr)
+            DrawPeakMarks();
+        else
+            repaint = true;
     }
 }
 
@@ -322,40 +343,100 @@ void TSpCurveZQ735::DrawPeakMarks()
     if (Image == nullptr)
         return;
     TLock lock(Mutex);
+    // What the other curves have written stays clear; this curve's own
+    // labels are placed anew.
+    std::vector<TLabelBox> taken;
+    if (Owner != nullptr) {
+        auto& owned = Owner->LabelBoxes;
+        owned.erase(std::remove_if(owned.begin(), owned.end(),
+                                   [this](const TSpCurveOwner::TOwnedLabel& l) { return l.Curve == this; }),
+                    owned.end());
+        for (const TSpCurveOwner::TOwnedLabel& l : owned)
+            taken.push_back(l.Box);
+    }
+
+    struct TText {
+        std::string Text;
+        bool Vertical;
+    };
+    std::vector<TLabelRequest> requests;
+    std::vector<TText> texts;
+    auto add = [&](int32_t i, bool below, std::string text, bool vertical) {
+        const float x = XAtIndex(i);
+        const int32_t px = PixelOfX(x);
+        // A point beside the plot (left of the view) gets no label.
+        if (px < Info.PlotLeft || px > Info.PlotRight)
+            return;
+        const int32_t py = PixelOfY(Values[static_cast<std::size_t>(i)]);
+        const QSize ext = Image->TextExtent(text);
+        // Upright text: its height runs along the abscissa.
+        const int32_t w = vertical ? ext.height() : ext.width();
+        const int32_t h = vertical ? ext.width() : ext.height();
+        requests.push_back({px, py, w, h, below});
+        texts.push_back({std::move(text), vertical});
+    };
     const bool byAbscissa = PeakLabelMode == 0;
-    Image->SetTextAngle(byAbscissa ? 900 : 0);
-    auto draw = [&](const std::vector<int32_t>& list, bool valleys) {
+    auto addList = [&](const std::vector<int32_t>& list, bool valleys) {
         int k = 0;
         for (const int32_t i : list) {
             ++k;
-            if (i < 0 || i >= Info.PointCount)
-                continue;
-            const float x = XAtIndex(i);
-            const float value = Values[static_cast<std::size_t>(i)];
-            const int32_t px = PixelOfX(x);
-            const int32_t py = PixelOfY(value);
-            const std::string text = byAbscissa ? Format("%1.1f", x) : std::to_string(k);
-            const QSize ext = Image->TextExtent(text);
-            const int32_t w = ext.width(), h = ext.height();
-            int32_t left, top;
-            if (byAbscissa) {
-                // Upright text: its height runs along the abscissa.
-                left = px - h / 2;
-                top = valleys ? py + w + 1 : py - 1;
-            } else {
-                left = px - w / 2;
-                top = valleys ? py + 1 : py - h;
-            }
-            if (left < Info.PlotLeft || left > Info.PlotRight)
-                continue;
-            Image->DrawText(left, top, text);
+            if (i >= 0 && i < Info.PointCount)
+                add(i, valleys, byAbscissa ? Format("%1.1f", XAtIndex(i)) : std::to_string(k), byAbscissa);
         }
     };
     if (ShowPeakMarks)
-        draw(PeakList, false);
+        addList(PeakList, false);
     if (ShowValleyMarks)
-        draw(ValleyList, true);
+        addList(ValleyList, true);
+    for (const TPointLabel& l : PointLabels) {
+        if (l.Index < 0 || l.Index >= Info.PointCount)
+            continue;
+        std::string text =
+            PointLabelText(l.Style, XAtIndex(l.Index), Values[static_cast<std::size_t>(l.Index)]);
+        if (!text.empty())
+            add(l.Index, !l.Above, std::move(text), true);
+    }
+    if (requests.empty())
+        return;
+
+    // Inside the frame, so that no label runs over it or over the axis
+    // numbers around it; a gap of a sixth of a line between labels.
+    const TLabelBox area{Info.FrameLeft + 1, Info.FrameTop + 1, Info.FrameRight, Info.FrameBottom};
+    const int32_t gap = std::max(1, Image->TextExtent("0").height() / 6);
+    const std::vector<TLabelPlace> places = PlaceLabels(requests, area, taken, gap);
+
+    const uint32_t pen = Image->PenColor();
+    const int style = Image->PenStyle();
+    const float width = Image->PenWidth();
+    Image->SetPenStyle(SpPenSolid);
+    Image->SetPenColor(Image->FontColor());
+    Image->SetPenWidth(Owner != nullptr ? Owner->GridLineWidth : 1.0f);
+    for (const TLabelPlace& p : places) {
+        if (p.Placed && p.Leader) {
+            Image->MoveTo(p.LeaderX0, p.LeaderY0);
+            Image->LineTo(p.LeaderX1, p.LeaderY1);
+        }
+    }
+    Image->SetPenWidth(width);
+    Image->SetPenColor(pen);
+    Image->SetPenStyle(style);
+    for (size_t k = 0; k < places.size(); ++k) {
+        const TLabelPlace& p = places[k];
+        if (!p.Placed)
+            continue;
+        // Text reading upward starts at its cell's bottom-left corner.
+        Image->SetTextAngle(texts[k].Vertical ? 900 : 0);
+        Image->DrawText(p.Box.Left, texts[k].Vertical ? p.Box.Bottom : p.Box.Top, texts[k].Text);
+        if (Owner != nullptr)
+            Owner->LabelBoxes.push_back({this, p.Box});
+    }
     Image->SetTextAngle(0);
+}
+
+void TSpCurveZQ735::ClearPointLabels()
+{
+    TLock lock(Mutex);
+    PointLabels.clear();
 }
 
 void TSpCurveZQ735::BandMetricsOf(TAbsorptionBands bands, std::vector<TBandMetrics>& peaks,

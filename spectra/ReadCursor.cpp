@@ -5,15 +5,16 @@
 // owner's picture, and the pixels it covers are kept so that moving it needs
 // no repaint of the curve.
 
-#include "spectra/CurveSplit.h"
-#include "spectra/SpCurveOwner.h"
-#include "spectra/SpCurveZQ735.h"
-#include "surface/SpImage.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+
+#include "spectra/CurveSplit.h"
+#include "spectra/LabelPlacement.h"
+#include "spectra/SpCurveOwner.h"
+#include "spectra/SpCurveZQ735.h"
+#include "surface/SpImage.h"
 
 namespace {
 
@@ -73,7 +74,8 @@ void TSpCurveZQ735::SaveMarker(int32_t x, int32_t y)
 {
     if (Image != nullptr && MarkerBack != nullptr) {
         const TSpRect into{MarkerRect[0], MarkerRect[1], MarkerRect[2], MarkerRect[3]};
-        MarkerBack->CopyRect(into, *Image, TSpRect{x - MarkerHalf, y - MarkerHalf, x + MarkerHalf, y + MarkerHalf});
+        MarkerBack->CopyRect(into, *Image,
+                             TSpRect{x - MarkerHalf, y - MarkerHalf, x + MarkerHalf, y + MarkerHalf});
     }
     CursorPixelX = x;
     CursorPixelY = y;
@@ -83,8 +85,8 @@ void TSpCurveZQ735::RestoreMarker()
 {
     if (Image != nullptr && MarkerBack != nullptr) {
         const TSpRect from{MarkerRect[0], MarkerRect[1], MarkerRect[2], MarkerRect[3]};
-        Image->CopyRect(TSpRect{CursorPixelX - MarkerHalf, CursorPixelY - MarkerHalf, CursorPixelX + MarkerHalf,
-                                CursorPixelY + MarkerHalf},
+        Image->CopyRect(TSpRect{CursorPixelX - MarkerHalf, CursorPixelY - MarkerHalf,
+                                CursorPixelX + MarkerHalf, CursorPixelY + MarkerHalf},
                         *MarkerBack, from);
     }
     MarkerDrawn = false;
@@ -244,14 +246,8 @@ void TSpCurveZQ735::OnKeyDown(int key)
 
 // --- labels and marks -------------------------------------------------------------------------
 
-void TSpCurveZQ735::LabelPoint(bool above, int32_t i)
+std::string PointLabelText(const TPointLabelStyle& style, float x, float value)
 {
-    if (i < 0 || i >= Info.PointCount)
-        return;
-    const TPointLabelStyle style =
-        Owner != nullptr && Owner->PointLabelStyle ? Owner->PointLabelStyle() : TPointLabelStyle{};
-    const float x = XAtIndex(i);
-    const float value = Values[static_cast<std::size_t>(i)];
     // A time axis starts at 0, which has no wavelength.
     const double position = style.Wavelength ? (std::fabs(x) > 1e-7f ? 10000.0 / x : 0.0) : x;
     char text[96];
@@ -262,18 +258,56 @@ void TSpCurveZQ735::LabelPoint(bool above, int32_t i)
     else if (style.ShowValue)
         std::snprintf(text, sizeof text, "%1.4f", static_cast<double>(value));
     else
+        return {};
+    return text;
+}
+
+void TSpCurveZQ735::LabelPoint(bool above, int32_t i)
+{
+    if (i < 0 || i >= Info.PointCount)
         return;
+    const TPointLabelStyle style =
+        Owner != nullptr && Owner->PointLabelStyle ? Owner->PointLabelStyle() : TPointLabelStyle{};
+    const float x = XAtIndex(i);
+    const float value = Values[static_cast<std::size_t>(i)];
+    const std::string text = PointLabelText(style, x, value);
+    if (text.empty())
+        return;
+    PointLabels.push_back({i, above, style});
     if (Image == nullptr)
         return;
     const int32_t px = PixelOfX(x);
     const int32_t py = PixelOfY(value);
-    const QSize ext = Image->TextExtent(text);
-    const int32_t w = ext.width(), h = ext.height();
     if (MarkerDrawn)
         RestoreMarker();
-    Image->SetTextAngle(900);
-    Image->DrawText(px - h / 2, above ? py - 1 : py + w + 1, text);
-    Image->SetTextAngle(0);
+    // Only the new label is placed, clear of every label on the picture;
+    // the next repaint places them all together.
+    std::vector<TLabelBox> taken;
+    if (Owner != nullptr)
+        for (const TSpCurveOwner::TOwnedLabel& l : Owner->LabelBoxes)
+            taken.push_back(l.Box);
+    const QSize ext = Image->TextExtent(text);
+    const TLabelBox area{Info.FrameLeft + 1, Info.FrameTop + 1, Info.FrameRight, Info.FrameBottom};
+    const int32_t gap = std::max(1, Image->TextExtent("0").height() / 6);
+    const TLabelPlace p =
+        PlaceLabels({{px, py, ext.height(), ext.width(), !above}}, area, taken, gap).front();
+    if (p.Placed) {
+        if (p.Leader) {
+            const uint32_t pen = Image->PenColor();
+            const int penStyle = Image->PenStyle();
+            Image->SetPenStyle(SpPenSolid);
+            Image->SetPenColor(Image->FontColor());
+            Image->MoveTo(p.LeaderX0, p.LeaderY0);
+            Image->LineTo(p.LeaderX1, p.LeaderY1);
+            Image->SetPenColor(pen);
+            Image->SetPenStyle(penStyle);
+        }
+        Image->SetTextAngle(900);
+        Image->DrawText(p.Box.Left, p.Box.Bottom, text);
+        Image->SetTextAngle(0);
+        if (Owner != nullptr)
+            Owner->LabelBoxes.push_back({this, p.Box});
+    }
     SaveMarker(px, py);
     DrawMarker(px, py);
 }

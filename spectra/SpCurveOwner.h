@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
+
+#include "spectra/LabelPlacement.h"
 
 class TSpCurveZQ735;
 class TSpImage;
@@ -44,4 +47,18 @@ public:
     int32_t CurveCount = 0;
     // Asked each time a curve labels a point; unset: position and value.
     std::function<TPointLabelStyle()> PointLabelStyle;
+
+    // Pen widths in device pixels of the curves and of the grid, frame and
+    // label leaders. The screen keeps the one-pixel lines; a printed graph
+    // asks for lines of a given thickness on paper.
+    float CurveLineWidth = 1.0f;
+    float GridLineWidth = 1.0f;
+
+    // The labels on the picture, each with the curve that drew it: a curve
+    // places its own clear of the others'. Emptied before a full repaint.
+    struct TOwnedLabel {
+        const TSpCurveZQ735* Curve = nullptr;
+        TLabelBox Box;
+    };
+    std::vector<TOwnedLabel> LabelBoxes;
 };

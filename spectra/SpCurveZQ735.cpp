@@ -1,12 +1,12 @@
 #include "spectra/SpCurveZQ735.h"
 
-#include "surface/SpImage.h"
-#include "spectra/CurveSplit.h"
-#include "spectra/SpCurveOwner.h"
-
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+
+#include "spectra/CurveSplit.h"
+#include "spectra/SpCurveOwner.h"
+#include "surface/SpImage.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ constexpr float OpenLimit = 4.0e7f;
 
 using TLock = std::lock_guard<TSpMutex>;
 
-} // namespace
+}  // namespace
 
 TSpCurveZQ735::TSpCurveZQ735(TSpCurveOwner* owner, const TCurveInfo& tmpl, const float* values)
     : Owner(owner), Info(ZeroCurveInfo()), Seg1Info(ZeroCurveInfo()), Seg2Info(ZeroCurveInfo())
@@ -68,6 +68,8 @@ bool TSpCurveZQ735::ConfigureUnlocked(const TCurveInfo& given, const float* valu
     // `given` may be Info itself (SetScanRange).
     const TCurveInfo info = given;
     Identity = NewIdentity();
+    // Another spectrum: the points labelled on the last one are not its own.
+    PointLabels.clear();
     const int32_t capacity = std::max(info.Capacity, 0);
     if (Values.size() < static_cast<std::size_t>(capacity))
         Values.assign(static_cast<std::size_t>(capacity), 0.0f);
@@ -262,6 +264,7 @@ void TSpCurveZQ735::Clear()
 {
     TLock lock(Mutex);
     Identity = NewIdentity();
+    PointLabels.clear();
     ClearUnlocked();
 }
 
@@ -279,8 +282,16 @@ void TSpCurveZQ735::Paint()
     TLock lock(Mutex);
     // The old marker went with the old picture.
     MarkerDrawn = false;
-    Seg1->Draw();
-    Seg2->Draw();
+    if (Image != nullptr && Owner != nullptr) {
+        const float width = Image->PenWidth();
+        Image->SetPenWidth(Owner->CurveLineWidth);
+        Seg1->Draw();
+        Seg2->Draw();
+        Image->SetPenWidth(width);
+    } else {
+        Seg1->Draw();
+        Seg2->Draw();
+    }
     // The labels go first: the marker keeps the pixels under it, and what
     // it puts back when it moves must not cut a hole into a label.
     DrawPeakMarks();
@@ -374,14 +385,16 @@ float TSpCurveZQ735::YAtPixel(int32_t py)
 int32_t TSpCurveZQ735::IndexOfX(float x)
 {
     TLock lock(Mutex);
-    const int32_t i = Info.Seg1Count > 0 && x >= Info.SplitX ? Seg1->XToIndex(x) : Seg2->XToIndex(x) + SplitIndex;
+    const int32_t i =
+        Info.Seg1Count > 0 && x >= Info.SplitX ? Seg1->XToIndex(x) : Seg2->XToIndex(x) + SplitIndex;
     return ClampTo(i, 0, std::max(Info.PointCount - 1, 0));
 }
 
 float TSpCurveZQ735::XAtIndex(int32_t i)
 {
     TLock lock(Mutex);
-    const float x = i > SplitIndex || Info.Seg1Count <= 0 ? Seg2->IndexToX(i - SplitIndex) : Seg1->IndexToX(i);
+    const float x =
+        i > SplitIndex || Info.Seg1Count <= 0 ? Seg2->IndexToX(i - SplitIndex) : Seg1->IndexToX(i);
     return ClampTo(x, Info.XLimitMin, Info.XLimitMax);
 }
 
@@ -408,15 +421,18 @@ float TSpCurveZQ735::WavenumberAtIndex(int32_t i)
 int TSpCurveZQ735::ValueOnAxis(float x, const TSpTimeAxis* td, float& value)
 {
     TLock lock(Mutex);
-    const int32_t i = Info.Seg1Count > 0 && x >= Info.SplitX ? Seg1->XToIndex(x, td)
-                                                             : Seg2->XToIndex(x, td) + SplitIndex;
+    const int32_t i =
+        Info.Seg1Count > 0 && x >= Info.SplitX ? Seg1->XToIndex(x, td) : Seg2->XToIndex(x, td) + SplitIndex;
     if (i < 0 || i >= Info.PointCount)
         return -1;
     value = Values[static_cast<std::size_t>(i)];
     return 0;
 }
 
-int TSpCurveZQ735::ValueAtWavenumber(float x, float& value) { return ValueOnAxis(x, nullptr, value); }
+int TSpCurveZQ735::ValueAtWavenumber(float x, float& value)
+{
+    return ValueOnAxis(x, nullptr, value);
+}
 
 int TSpCurveZQ735::ValueAtX(float x, float& value)
 {

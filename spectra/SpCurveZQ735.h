@@ -14,21 +14,27 @@
 // holds the mutexes of two curves: notifications to the owner, which repaints
 // every curve, are made after this curve's lock is released.
 
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "link/SpMutex.h"
 #include "spectra/CurveInfo.h"
 #include "spectra/PeakSearch.h"
 #include "spectra/SpCurveBase.h"
-
-#include <cstdint>
-#include <memory>
-#include <vector>
+#include "spectra/SpCurveOwner.h"
 
 class TSpCurveOwner;
 class TSpImage;
 
+// The text of a read cursor's point label: "%1.2f" of the position (10000/x
+// as wavelength), "%1.4f" of the value, or both joined by a comma; empty
+// when the style shows neither.
+std::string PointLabelText(const TPointLabelStyle& style, float x, float value);
+
 // Common base of the classes that use segments; it has no behaviour.
-class TSpCurveBaseUser {
-};
+class TSpCurveBaseUser {};
 
 class TSpCurveZQ735 : public TSpCurveBaseUser {
 public:
@@ -109,9 +115,14 @@ public:
                    int32_t& valleyCount);
     // Stores the two mark switches; the caller repaints.
     void SetPeakMarks(bool showPeaks, bool showValleys);
-    // Labels of the recorded peaks and valleys: their abscissa written
-    // upward (label mode 0) or their ordinal number (mode 1).
+    // Labels of the recorded peaks and valleys, their abscissa written
+    // upward (label mode 0) or their ordinal number (mode 1), and the point
+    // labels of the read cursor, each placed inside the frame clear of the
+    // others and of the other curves' labels (tied to its point by a leader
+    // when it had to move; left off when there is no room at all).
     void DrawPeakMarks();
+    // Forgets the read cursor's point labels; the caller repaints.
+    void ClearPointLabels();
     // Full width at half height and area of every absorption band the last
     // FindPeaks recorded (the list `bands` names), in list order, each between
     // its own turning points on the whole curve, whatever the view; the
@@ -133,7 +144,9 @@ public:
     void MoveCursorToPixel(int32_t px);
     void MoveCursorToIndex(int32_t i);
     // Writes the point's position and/or value (as the owner's label style
-    // says) upward from just above (or ending just below) the point.
+    // says) upward from just above (or ending just below) the point. The
+    // label is kept with the curve (PointLabels), so that repaints and the
+    // printed page show it too.
     void LabelPoint(bool above, int32_t i);
     void MarkPoint(int32_t i);
     // True once three marks are set: the height of the middle one over the
@@ -174,14 +187,14 @@ public:
 
     // Never shrinks; holds at least Info.Capacity values.
     std::vector<float> Values;
-    int32_t SplitIndex = 0;   // array index of the point at SplitX
+    int32_t SplitIndex = 0;  // array index of the point at SplitX
 
     // Read cursor.
     int32_t CursorPixelX = 0, CursorPixelY = 0;
     bool Dragging = false;
     int32_t CursorIndex = 0;
-    int32_t CursorStep = 1;   // 1 ... 10
-    int32_t MarkerRect[4] = {0, 0, 12, 12};   // left, top, right, bottom
+    int32_t CursorStep = 1;                  // 1 ... 10
+    int32_t MarkerRect[4] = {0, 0, 12, 12};  // left, top, right, bottom
     bool CursorShown = false;
     bool MarkerDrawn = false;
 
@@ -195,6 +208,15 @@ public:
     // search saw them (the band's extent for its width and area).
     std::vector<TExtremum> PeakExtrema;
     std::vector<TExtremum> ValleyExtrema;
+
+    // Point labels of the read cursor: the point, the side, and what the
+    // label showed when it was made (its text follows the value).
+    struct TPointLabel {
+        int32_t Index = 0;
+        bool Above = true;
+        TPointLabelStyle Style;
+    };
+    std::vector<TPointLabel> PointLabels;
 
     // Three-point peak height.
     float MarkX[3] = {0.0f, 0.0f, 0.0f};
@@ -210,6 +232,9 @@ private:
     // The two segments' plot and frame rectangles, split at the split pixel.
     void SplitPlotRect();
     void NotifyOwner();
+    void FindPeaksLocked(float threshold, uint8_t labelMode, float* peakX, float* peakY, float* valleyX,
+                         float* valleyY, int32_t peakCapacity, int32_t valleyCapacity, int32_t& peakCount,
+                         int32_t& valleyCount, bool& repaint);
     // The value at abscissa x on the given time axis (null: the curve's own).
     int ValueOnAxis(float x, const TSpTimeAxis* td, float& value);
     // The marker: the pixels under it kept in MarkerBack, put back by

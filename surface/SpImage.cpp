@@ -91,7 +91,7 @@ void TSpImage::InitPainter()
     Canvas->setBackgroundMode(Qt::TransparentMode);
     Canvas->setBrush(Qt::NoBrush);
     LinePen = QPen(SpColor(PenColorValue), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    LinePen.setCosmetic(true);
+    ApplyPenWidth();
     SetPenStyle(PenStyleValue);
     PainterHasLinePen = false;
 }
@@ -150,6 +150,8 @@ QSize TSpImage::CanvasSize() const
 
 int TSpImage::SetPenStyle(int style)
 {
+    if (style != PenStyleValue)
+        FlushPolyline();
     PenStyleValue = style;
     Qt::PenStyle s = Qt::SolidLine;
     switch (style) {
@@ -178,6 +180,8 @@ int TSpImage::SetPenStyle(int style)
 
 int TSpImage::SetPenColor(uint32_t color)
 {
+    if (color != PenColorValue)
+        FlushPolyline();
     PenColorValue = color;
     PenArgb = 0xFF000000u | ((color & 0xFFu) << 16) | (color & 0xFF00u) | ((color >> 16) & 0xFFu);
     LinePen.setColor(SpColor(color));
@@ -225,10 +229,54 @@ void TSpImage::ApplyLinePen()
 void TSpImage::MoveTo(int32_t x, int32_t y)
 {
     PenPos = QPoint(Left + x, Top + y);
+    // A move elsewhere ends the stroke; a move to its end (a curve drawn on
+    // where it stopped) continues it.
+    if (!Polyline.isEmpty() && Polyline.back() != QPointF(PenPos))
+        FlushPolyline();
+}
+
+void TSpImage::SetPenWidth(float width)
+{
+    width = std::max(width, 1.0f);
+    if (width == PenWidthValue)
+        return;
+    FlushLines();
+    PenWidthValue = width;
+    ApplyPenWidth();
+    DirectState = -1;
+    PainterHasLinePen = false;
+}
+
+void TSpImage::ApplyPenWidth()
+{
+    const bool wide = PenWidthValue > 1.0f;
+    LinePen.setWidthF(wide ? PenWidthValue : 1.0);
+    LinePen.setCosmetic(!wide);
+    LinePen.setCapStyle(wide ? Qt::RoundCap : Qt::FlatCap);
+    LinePen.setJoinStyle(wide ? Qt::RoundJoin : Qt::MiterJoin);
+}
+
+void TSpImage::FlushPolyline() const
+{
+    if (Polyline.isEmpty())
+        return;
+    if (Canvas != nullptr && Polyline.size() > 1) {
+        Canvas->setPen(LinePen);
+        Canvas->drawPolyline(Polyline);
+    }
+    Polyline.clear();
 }
 
 void TSpImage::DrawLineTo(QPoint to)
 {
+    if (Canvas != nullptr && PenWidthValue > 1.0f) {
+        if (Polyline.isEmpty() || Polyline.back() != QPointF(PenPos)) {
+            FlushPolyline();
+            Polyline << QPointF(PenPos);
+        }
+        Polyline << QPointF(to);
+        return;
+    }
     if (Canvas != nullptr && !RasterLine(PenPos, to)) {
         FlushLines();
         ApplyLinePen();
@@ -305,7 +353,8 @@ void WalkLineClipped(uint32_t* bits, qsizetype stride, int x0, int y0, int x1, i
     while (x0 != x1 || y0 != y1) {
         if (clip.contains(x0, y0))
             bits[y0 * stride + x0] = argb;
-        else if ((sx > 0 ? x0 > clip.right() : x0 < clip.left()) || (sy > 0 ? y0 > clip.bottom() : y0 < clip.top()))
+        else if ((sx > 0 ? x0 > clip.right() : x0 < clip.left()) ||
+                 (sy > 0 ? y0 > clip.bottom() : y0 < clip.top()))
             return;
         const int e2 = 2 * err;
         if (e2 >= dy) {
@@ -328,7 +377,7 @@ void WalkLineClipped(uint32_t* bits, qsizetype stride, int x0, int y0, int x1, i
 // transformed or clipped painter, a printer) goes through QPainter.
 bool TSpImage::RasterLine(QPoint from, QPoint to)
 {
-    if (Image == nullptr || PenStyleValue != SpPenSolid || !DirectPixels())
+    if (Image == nullptr || PenStyleValue != SpPenSolid || PenWidthValue > 1.0f || !DirectPixels())
         return false;
     const int w = Image->width(), h = Image->height();
     const qsizetype stride = Image->bytesPerLine();
@@ -366,11 +415,12 @@ bool TSpImage::DirectPixels() const
     if (LineBatchDepth > 0 && DirectState >= 0)
         return DirectState != 0;
     const QImage::Format f = Image->format();
-    const bool direct =
-        (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied) &&
-        Image->bytesPerLine() % 4 == 0 && Image->devicePixelRatio() == 1.0 &&
-        Canvas->worldTransform().isIdentity() && !Canvas->hasClipping() &&
-        Canvas->compositionMode() == QPainter::CompositionMode_SourceOver;
+    const bool direct = (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
+                         f == QImage::Format_ARGB32_Premultiplied) &&
+                        Image->bytesPerLine() % 4 == 0 && Image->devicePixelRatio() == 1.0 &&
+                        PenWidthValue <= 1.0f && Canvas->worldTransform().isIdentity() &&
+                        !Canvas->hasClipping() &&
+                        Canvas->compositionMode() == QPainter::CompositionMode_SourceOver;
     DirectState = LineBatchDepth > 0 ? direct : -1;
     BatchWidth = Image->width();
     BatchHeight = Image->height();
@@ -382,6 +432,7 @@ bool TSpImage::DirectPixels() const
 // ends with the colour of the last line over it, as if drawn one by one.
 void TSpImage::FlushLines() const
 {
+    FlushPolyline();
     if (Pending.empty())
         return;
     auto* bits = reinterpret_cast<uint32_t*>(const_cast<uchar*>(Image->constBits()));
@@ -427,7 +478,15 @@ void TSpImage::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     QRect r(Left + x1, Top + y1, x2 - x1, y2 - y1);
     Canvas->fillRect(r, SpColor(BrushColorValue));
     if (PenStyleValue != SpPenNull) {
-        ApplyLinePen();
+        // The outline stays a one-pixel line inside the rectangle whatever
+        // the width of lines: a blank drawn with a wide pen would eat into
+        // what lies around it.
+        QPen outline = LinePen;
+        outline.setWidth(1);
+        outline.setCosmetic(true);
+        outline.setJoinStyle(Qt::MiterJoin);
+        Canvas->setPen(outline);
+        PainterHasLinePen = false;
         Canvas->setBrush(Qt::NoBrush);
         // A one-pixel pen outlines w+1 x h+1 pixels; the platform's rectangle
         // stays inside (x1, y1) .. (x2 - 1, y2 - 1).

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPen>
+#include <QPolygonF>
 #include <QSize>
 #include <QString>
 #include <algorithm>
@@ -87,6 +88,12 @@ public:
     // background of opaque text. Font colour: text.
     int SetPenStyle(int style);
     int SetPenColor(uint32_t color);
+    // Line width in device pixels; 1 (the start) is the platform's one-pixel
+    // line. Wider lines (a printed graph's) have round ends and joins, and
+    // lines that go on from where the last one ended are drawn as one
+    // polyline, so that a curve is one stroke rather than a row of pieces.
+    void SetPenWidth(float width);
+    float PenWidth() const { return PenWidthValue; }
     void SetBrushColor(uint32_t color);
     void SetFontColor(uint32_t color);
     void SetFontBold(bool bold);
@@ -168,8 +175,11 @@ public:
 private:
     void InitPainter();
     void ApplyLinePen();
+    void ApplyPenWidth();
     bool RasterLine(QPoint from, QPoint to);
     void DrawLineTo(QPoint to);
+    // Draws the polyline collected from wide lines, if any.
+    void FlushPolyline() const;
     bool OnBatchImage(QPoint p) const
     {
         return static_cast<unsigned>(p.x()) < static_cast<unsigned>(BatchWidth) &&
@@ -177,8 +187,8 @@ private:
     }
     void QueueLine(QPoint from, QPoint to)
     {
-        Pending.push_back({from.x(), from.y(), to.x(), to.y(), PenArgb, std::min(from.x(), to.x()) >> BandShift,
-                           std::max(from.x(), to.x()) >> BandShift});
+        Pending.push_back({from.x(), from.y(), to.x(), to.y(), PenArgb,
+                           std::min(from.x(), to.x()) >> BandShift, std::max(from.x(), to.x()) >> BandShift});
     }
     void FlushLines() const;
     bool DirectPixels() const;
@@ -194,6 +204,9 @@ private:
 
     uint32_t PenColorValue = 0;
     int PenStyleValue = SpPenSolid;
+    float PenWidthValue = 1.0f;
+    // Points of the wide lines drawn since the pen last moved or changed.
+    mutable QPolygonF Polyline;
     uint32_t BrushColorValue = 0x00FFFFFF;
     uint32_t FontColorValue = 0;
     int TextAngleValue = 0;
@@ -209,7 +222,7 @@ private:
         int32_t FirstBand, LastBand;  // bands of columns the line touches
     };
     int LineBatchDepth = 0;
-    mutable int DirectState = -1;  // DirectPixels() kept in a batch: 0, 1, or -1 to ask
+    mutable int DirectState = -1;                 // DirectPixels() kept in a batch: 0, 1, or -1 to ask
     mutable int BatchWidth = 0, BatchHeight = 0;  // the image's, while DirectState is 1
     uint32_t PenArgb = 0xFF000000u;               // the pen colour as the image's pixel
     // A band of 256 columns of a picture some 1000 rows high is a megabyte:

@@ -1,6 +1,7 @@
 #include "ui/FormPrntSetting.h"
 
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -50,6 +51,18 @@ void AddSizeRow(QGridLayout* grid, int row, const QString& label, QLineEdit* edi
     grid->addWidget(new QLabel(label), row, 0);
     grid->addWidget(edit, row, 1);
     grid->addWidget(new QLabel(QStringLiteral("厘米")), row, 2);
+}
+
+QDoubleSpinBox* WidthBox(QWidget* parent, const char* name, float mm)
+{
+    auto* box = new QDoubleSpinBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setDecimals(2);
+    box->setRange(kPrintLineMinMm, kPrintLineMaxMm);
+    box->setSingleStep(0.05);
+    box->setValue(mm);
+    box->setSuffix(QStringLiteral(" 毫米"));
+    return box;
 }
 
 }  // namespace
@@ -104,6 +117,18 @@ TFormPrntSetting::TFormPrntSetting(QWidget* parent) : QDialog(parent)
     CBToPdf = new QCheckBox(QStringLiteral("打印到PDF文件"), this);
     CBToPdf->setObjectName(QStringLiteral("CBToPdf"));
 
+    SpinCurveWidth = WidthBox(this, "SpinCurveWidth", FSizes.Lines.CurveMm);
+    SpinGridWidth = WidthBox(this, "SpinGridWidth", FSizes.Lines.GridMm);
+    auto* widths = new QHBoxLayout;
+    widths->addWidget(new QLabel(QStringLiteral("谱线线宽:")));
+    widths->addWidget(SpinCurveWidth);
+    widths->addWidget(new QLabel(QStringLiteral("网格线宽:")));
+    widths->addWidget(SpinGridWidth);
+    connect(SpinCurveWidth, &QDoubleSpinBox::valueChanged, this,
+            [this](double mm) { FSizes.Lines.CurveMm = static_cast<float>(mm); });
+    connect(SpinGridWidth, &QDoubleSpinBox::valueChanged, this,
+            [this](double mm) { FSizes.Lines.GridMm = static_cast<float>(mm); });
+
     FPreview = QImage(PreviewWidth, PreviewHeight, QImage::Format_RGB32);
     FPreview.fill(Qt::white);
     IMPre = new QLabel(this);
@@ -126,6 +151,7 @@ TFormPrntSetting::TFormPrntSetting(QWidget* parent) : QDialog(parent)
     left->addWidget(orientation);
     left->addWidget(sizes);
     left->addWidget(FBoxes);
+    left->addLayout(widths);
     left->addWidget(CBToPdf);
     left->addStretch();
     auto* top = new QHBoxLayout;

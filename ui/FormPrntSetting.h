@@ -17,6 +17,7 @@
 #include "report/SpectrumReport.h"
 
 class QCheckBox;
+class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QPrinter;
@@ -123,6 +124,9 @@ private:
     QCheckBox* CBPrnFG;
     QCheckBox* CBPrnData;
     QCheckBox* CBToPdf;
+    // The plot's line widths on paper, in millimetres.
+    QDoubleSpinBox* SpinCurveWidth;
+    QDoubleSpinBox* SpinGridWidth;
     QLabel* IMPre;
     QPushButton* BTPrint;
     QPushButton* BTPreview;

@@ -274,8 +274,10 @@ void TForm1::OnRefresh()
     if (!FGraph)
         return;
     for (int slot = 0; slot < SlotCount; ++slot) {
-        if (TSpCurveZQ735* c = FGraph->CurveAt(slot))
+        if (TSpCurveZQ735* c = FGraph->CurveAt(slot)) {
             c->SetPeakMarks(false, false);
+            c->ClearPointLabels();
+        }
     }
     FGraph->CurveChanged();
     FPlot->update();

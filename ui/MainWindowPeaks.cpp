@@ -81,14 +81,21 @@ void TForm1::RemarkPeaks()
 {
     if (!FGraph || !FPeakThreshold)
         return;
-    OnRefresh();
-    if (TSpCurveZQ735* c = FGraph->CurrentCurve()) {
-        TPeakOutputs found;
-        Search(*c, *FPeakThreshold, found);
-        c->DrawPeakMarks();
-        // The table (and what it passes to the printout) follows the marks,
-        // so that a page never lists other bands than it marks.
-        FillPeakTable(*c, found);
+    {
+        // One repaint for the marks taken off and the new ones. The read
+        // cursor's point labels stay: the view changed, not the spectrum.
+        TGraphUpdateHold hold(*FGraph);
+        for (int slot = 0; slot < SlotCount; ++slot)
+            if (TSpCurveZQ735* c = FGraph->CurveAt(slot))
+                c->SetPeakMarks(false, false);
+        FGraph->CurveChanged();
+        if (TSpCurveZQ735* c = FGraph->CurrentCurve()) {
+            TPeakOutputs found;
+            Search(*c, *FPeakThreshold, found);
+            // The table (and what it passes to the printout) follows the marks,
+            // so that a page never lists other bands than it marks.
+            FillPeakTable(*c, found);
+        }
     }
     FPlot->update();
 }

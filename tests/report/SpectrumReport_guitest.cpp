@@ -499,7 +499,8 @@ TEST_F(SpectrumReport, NothingIsPrintedWithoutACurrentCurve)
 }
 
 // The plot is drawn again at the printer's resolution: a flat curve is one
-// thin line across the plot, not a band of stretched screen pixels.
+// line of the printed width (0.25 mm, three pixels at 300 dpi) across the
+// plot, not a band of stretched screen pixels.
 TEST_F(SpectrumReport, PlotIsRedrawnSharpAtPrinterResolution)
 {
     AddFlatCurve();
@@ -529,7 +530,8 @@ TEST_F(SpectrumReport, PlotIsRedrawnSharpAtPrinterResolution)
     // Across most of the 19.4 cm plot (about 2290 pixels at 300 dpi).
     EXPECT_GT(columns, 1800);
     EXPECT_GT(lastColumn - firstColumn, 1800);
-    EXPECT_LE(thickest, 2);
+    EXPECT_GE(thickest, 2);
+    EXPECT_LE(thickest, 4);
     // Level: 50 % lies halfway down the plot, inside the page's upper half.
     std::sort(rows.begin(), rows.end());
     ASSERT_FALSE(rows.empty());

@@ -2,14 +2,14 @@
 // the marker put back without a repaint, point labels, the three-point
 // height, and the peak labels of Paint.
 
-#include "surface/SpImage.h"
-#include "spectra/SpCurveZQ735.h"
-#include "tests/spectra/CurveFixtures.h"
-
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QImage>
+
+#include "spectra/SpCurveZQ735.h"
+#include "surface/SpImage.h"
+#include "tests/spectra/CurveFixtures.h"
 
 using namespace curvetest;
 
@@ -125,13 +125,11 @@ TEST_F(ReadCursor, KeysStepThroughThePointsWithinTheCurve)
         int Step;
     };
     const TStep steps[] = {
-        {0x25, 0, 1},       // Left at 0 stays
-        {0x27, 1, 1},       // Right
-        {0x22, 1, 1},       // Page Down from 1 keeps 1
-        {0x21, 1, 2},       // Page Up
-        {0x27, 3, 2},
-        {0x25, 1, 2},
-        {0x25, 0, 2},       // not below 0
+        {0x25, 0, 1},                              // Left at 0 stays
+        {0x27, 1, 1},                              // Right
+        {0x22, 1, 1},                              // Page Down from 1 keeps 1
+        {0x21, 1, 2},                              // Page Up
+        {0x27, 3, 2}, {0x25, 1, 2}, {0x25, 0, 2},  // not below 0
     };
     for (const TStep& s : steps) {
         Curve->OnKeyDown(s.Key);
@@ -250,6 +248,43 @@ TEST_F(ReadCursor, PointLabelsFollowTheOwnersStyle)
     EXPECT_GT(above, 20);
     EXPECT_EQ(below, 0);
     EXPECT_TRUE(Curve->MarkerDrawn);
+}
+
+// A point label is kept with the curve: a repaint (and the printed page,
+// which draws a copy) shows it again, until the curve holds another spectrum.
+TEST_F(ReadCursor, PointLabelsOutliveRepaintsUntilTheSpectrumIsReplaced)
+{
+    Owner.PointLabelStyle = [] { return TPointLabelStyle{true, true, false}; };
+    Curve->ShowCursor(true);
+    Curve->MoveCursorToIndex(1500);
+    Curve->OnKeyDown(0x0D);
+    ASSERT_EQ(Curve->PointLabels.size(), 1u);
+    EXPECT_EQ(Curve->PointLabels[0].Index, 1500);
+    EXPECT_TRUE(Curve->PointLabels[0].Above);
+
+    auto textAbove = [this] {
+        const int px = Curve->PixelOfX(Curve->XAtIndex(1500));
+        const int py = Curve->PixelOfY(Curve->GetData()[1500]);
+        int ink = 0;
+        for (int y = 0; y < py - 6; ++y)
+            for (int x = px - 8; x <= px + 8; ++x) {
+                const QRgb c = Picture.pixel(x, y);
+                ink += qGray(c) < 160 && qBlue(c) < 128 && c != MarkerRed;
+            }
+        return ink;
+    };
+    Picture.fill(Qt::white);
+    Curve->Paint();
+    EXPECT_GT(textAbove(), 20);
+
+    Curve->ClearPointLabels();
+    Picture.fill(Qt::white);
+    Curve->Paint();
+    EXPECT_EQ(textAbove(), 0);
+
+    Curve->OnKeyDown(0x0D);
+    Curve->SetScanRange(4000.0f, 400.0f, 0.0f, 100.0f, 2000.0f, 1001, 1601);
+    EXPECT_TRUE(Curve->PointLabels.empty());
 }
 
 TEST_F(ReadCursor, PaintDrawsThePeakLabelsAndPlacesTheCursorAgain)

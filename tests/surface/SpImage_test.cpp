@@ -129,8 +129,9 @@ TEST(SpImage, LinesSetExactlyTheWalkedPixelsInEveryDirection)
             for (const QPoint px : WalkedPixels(origin, to)) {
                 if (px.x() < 0 || px.y() < 0 || px.x() >= w || px.y() >= h)
                     continue;
-                ASSERT_EQ(img.pixel(px), red) << "line " << origin.x() << "," << origin.y() << " -> " << to.x()
-                                              << "," << to.y() << " misses " << px.x() << "," << px.y();
+                ASSERT_EQ(img.pixel(px), red)
+                    << "line " << origin.x() << "," << origin.y() << " -> " << to.x() << "," << to.y()
+                    << " misses " << px.x() << "," << px.y();
                 img.setPixel(px, WhitePx);
             }
             ASSERT_EQ(img, white) << "line " << origin.x() << "," << origin.y() << " -> " << to.x() << ","
@@ -181,6 +182,32 @@ TEST(SpImage, ABatchOfLinesEndsAsTheSamePictureAsLinesDrawnOneByOne)
     draw(batched, true);
     EXPECT_NE(Ink(one), QRect());
     EXPECT_EQ(batched, one);
+}
+
+// A printed curve: connected wide lines are one stroke with round joins and
+// ends, where separate pieces with flat ends would leave a notch at every
+// sharp turn; a rectangle's outline stays one pixel whatever the width.
+TEST(SpImage, WideLinesJoinRoundAndRectanglesKeepThinOutlines)
+{
+    QImage img = WhiteImage(100, 100);
+    {
+        TSpImage s(nullptr, &img, 0, 0, 100, 100);
+        s.SetPenWidth(6.0f);
+        EXPECT_FLOAT_EQ(s.PenWidth(), 6.0f);
+        s.MoveTo(20, 80);
+        s.LineTo(50, 50);
+        s.LineTo(80, 80);
+        s.SetBrushColor(SpRgb(255, 255, 255));
+        s.Rectangle(60, 5, 90, 30);
+    }
+    // Outside the tip of the turn, within the pen's half width.
+    EXPECT_NE(img.pixel(50, 48), WhitePx);
+    // Round ends reach past the end points.
+    EXPECT_NE(img.pixel(18, 81), WhitePx);
+    EXPECT_NE(img.pixel(82, 81), WhitePx);
+    EXPECT_EQ(img.pixel(60, 5), 0xFF000000u);
+    EXPECT_EQ(img.pixel(61, 6), WhitePx);
+    EXPECT_EQ(img.pixel(59, 5), WhitePx);
 }
 
 TEST(SpImage, DottedLineLeavesGapsAndSolidDoesNot)
