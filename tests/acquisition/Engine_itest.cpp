@@ -37,9 +37,11 @@ TEST_F(EngineTest, ResetBacksOffThePositionSensorThenCalibrates)
     EXPECT_EQ(Sink.Count(UM_RESET_PROGRESS, 3, 209), 1);
     // Until the grating has found its reference it stands at no known
     // wavenumber: the steps of its runs are not shown as one.
-    for (const TRecordedMessage& m : Sink.Messages)
-        if (m.Msg == UM_POSITION && m.W == 0)
+    for (const TRecordedMessage& m : Sink.Messages) {
+        if (m.Msg == UM_POSITION && m.W == 0) {
             EXPECT_EQ(m.L, 40000);
+        }
+    }
     // After the motors, the parameters and references are one stage whose
     // parts add up to what it announced (the motors they move count as no
     // steps of it); the status still says that the reset runs.

@@ -143,7 +143,8 @@ TEST_F(RememberedParams, TheOperatorsLastParametersComeBackAtTheNextStart)
 {
     Start();
     const TMeasureParams defaults;
-    EXPECT_EQ(std::memcmp(&Model->CurrentParams(), &defaults, sizeof defaults), 0);
+    const TMeasureParams atStart = Model->CurrentParams();
+    EXPECT_EQ(std::memcmp(&atStart, &defaults, sizeof defaults), 0);
 
     const TMeasureParams p = OperatorsParams();
     Model->SetParams(p);

@@ -186,8 +186,9 @@ TEST(ResetProgress, OneBarFollowsTheWholeResetToItsEnd)
         EXPECT_GE(bar[i], bar[i - 1]) << i;
         if (steps[i].Type == 0)
             phaseBegan = i;
-        if (steps[i].Type == 1 || steps[i].Type == 2)
+        if (steps[i].Type == 1 || steps[i].Type == 2) {
             EXPECT_GT(bar[i], bar[phaseBegan]) << i;
+        }
     }
     // The four motors done: the references' stage is still ahead.
     EXPECT_LE(bar[12], full * 7 / 10);
