@@ -1,6 +1,7 @@
 #include "acquisition/ApparaZQ735.h"
 
 #include "text/GbkText.h"
+#include "acquisition/RememberedParams.h"
 #include "acquisition/ZQ735Task.h"
 #include "fileio/AtomicFile.h"
 #include "fileio/RegularFile.h"
@@ -114,6 +115,42 @@ void TApparaZQ735::SetParams(const TMeasureParams& p)
         FParams = p;
     }
     ApplyViewAndBaseline();
+    KeepRememberedParams();
+}
+
+std::string TApparaZQ735::RememberedParamsPath() const { return FDataDir + "/" + kRememberedParamsFileName; }
+
+bool TApparaZQ735::RememberParams()
+{
+    bool restored = false;
+    std::vector<uint8_t> bytes;
+    // One byte over the size tells a longer file from a whole one.
+    if (ReadRegularFile(RememberedParamsPath(), kRememberedParamsFileSize + 1, bytes) == 0) {
+        if (std::optional<TMeasureParams> p = ParseRememberedParams(bytes)) {
+            p->CurrentX = CurrentParams().CurrentX;
+            SetParams(*p);
+            FRememberedBytes = std::move(bytes);
+            restored = true;
+        }
+    }
+    FRemembering = true;
+    KeepRememberedParams();
+    return restored;
+}
+
+void TApparaZQ735::KeepRememberedParams()
+{
+    if (!FRemembering || FOperatorParams)
+        return;
+    TMeasureParams p = CurrentParams();
+    // Where the grating stood is no setting (and changes with every move).
+    p.CurrentX = 0.0f;
+    std::vector<uint8_t> bytes = SerializeRememberedParams(p);
+    if (bytes == FRememberedBytes)
+        return;
+    // A folder that cannot take the file costs only the memory of them.
+    if (WriteFileAtomic(RememberedParamsPath(), bytes) == 0)
+        FRememberedBytes = std::move(bytes);
 }
 
 void TApparaZQ735::ApplyViewAndBaseline()
@@ -147,6 +184,7 @@ void TApparaZQ735::SetRanges(float x1, float x2, float y1, float y2)
         FParams.YEnd = std::max(y1, y2);
     }
     ApplyViewAndBaseline();
+    KeepRememberedParams();
 }
 
 bool TApparaZQ735::StartHundredScan()
@@ -163,6 +201,12 @@ bool TApparaZQ735::StartHundredScan()
     p.XEnd = 400.0f;
     p.YStart = 0.0f;
     p.YEnd = 102.0f;
+    // The baseline's settings are the instrument's, not the operator's: the
+    // operator's come back when the scan command is over, however it ended,
+    // so that the next sample scan does not silently run at the baseline's
+    // speed and slit. A second start while one is pending keeps the first.
+    if (!FOperatorParams)
+        FOperatorParams = CurrentParams();
     SetParams(p);
     FHundredNotice.clear();
     FHundredPending = true;
@@ -247,10 +291,17 @@ void TApparaZQ735::ReportReset(int type, int kind, int value)
 {
     if (type == 2) {
         switch (kind) {
-        case 1:
+        case 1: {
             FGrating = 0;
             FWavenumber = 4000.0f;
+            {
+                std::lock_guard g(FLock);
+                FParams.CurrentX = 4000.0f;
+            }
+            // The steps of the reference run were not shown as wavenumbers.
+            Post(UM_POSITION, 0, 40000);
             break;
+        }
         case 2:
             FFilter = 0;
             AddMotorSteps(2, 0, true);
@@ -482,6 +533,8 @@ void TApparaZQ735::EndCurve()
                 if (SaveHundredLine() != 0)
                     FHundredNotice =
                         "无法存储文件 " + HundredLinePath() + "，新的100%基线只在本次运行中使用。";
+                else
+                    Post(UM_BASELINE, BaselineHundredStored, 1);
             }
             notice = FHundredNotice;
         }
@@ -517,10 +570,22 @@ void TApparaZQ735::EndCurve()
         FSink.ShowError(notice);
 }
 
-void TApparaZQ735::ScanCommandEnded()
+bool TApparaZQ735::ScanCommandEnded()
 {
     FHundredPending = false;
     FBackPending = false;
+    bool restored = false;
+    FSink.Invoke([&] {
+        if (!FOperatorParams)
+            return;
+        TMeasureParams p = *FOperatorParams;
+        FOperatorParams.reset();
+        // Where the grating stands is the instrument's, not a setting.
+        p.CurrentX = CurrentParams().CurrentX;
+        SetParams(p);
+        restored = true;
+    });
+    return restored;
 }
 
 bool TApparaZQ735::ReachedScanEnd(TSpCurveZQ735& curve) const

@@ -102,6 +102,13 @@ public:
     // The slot's record for 0 <= i < 20, else null. Window thread.
     TMeasureParams* ParamsOfSlot(int i);
     TMeasureParams CurrentParams() const;
+    // From now on the current parameters, whenever SetParams or SetRanges
+    // change them, are kept in the data folder's ZQ735.par (not those a
+    // 100 % baseline scan runs with); the record found there, when it is
+    // usable, becomes the current one now (true then). The window calls it
+    // once at start; the command-line front end does not remember.
+    bool RememberParams();
+    std::string RememberedParamsPath() const;
     void GetSystemBlock(void* dst) const;
     void SetSystemBlock(const void* src);
     TSystemBlock SystemBlock() const;
@@ -156,8 +163,10 @@ public:
     bool BackgroundScanPending() const { return FBackPending.load(); }
     // The end of a scan command, however it ended: a 100 % or background scan
     // that did not reach its end is no longer pending, so that no later
-    // sample scan silently becomes the baseline.
-    void ScanCommandEnded();
+    // sample scan silently becomes the baseline; the parameters the operator
+    // had before a 100 % baseline scan are the current ones again (true when
+    // they were given back: the instrument still holds the baseline's).
+    bool ScanCommandEnded();
 
     // --- reading pipeline (worker thread) ------------------------------------
     float ConvertReading(int32_t a, int32_t b, uint8_t kind);
@@ -211,6 +220,7 @@ private:
     void Post(unsigned message, intptr_t wParam, intptr_t lParam) { FSink.Post(message, wParam, lParam); }
     // SetParams steps 2 and 3 with the current parameters.
     void ApplyViewAndBaseline();
+    void KeepRememberedParams();
     // Curves map time-drive abscissas with the record of slot 0; both threads ask.
     bool TimeDriveAxis(TSpTimeAxis& axis) const override;
     float CorrectByBaselines(float y, int index, float hundredX, uint8_t mode);
@@ -226,6 +236,12 @@ private:
     std::unique_ptr<TSpCurveZQ735> FHundred;
     TMeasureParams FHundredParams;
     std::atomic<bool> FHundredPending{false};
+    // The operator's parameters while a 100 % baseline scan runs with its
+    // own. Window thread.
+    std::optional<TMeasureParams> FOperatorParams;
+    // What ZQ735.par holds, while the parameters are remembered. Window thread.
+    bool FRemembering = false;
+    std::vector<uint8_t> FRememberedBytes;
     std::unique_ptr<TSpCurveZQ735> FBackground;
     TMeasureParams FBackParams;
     std::atomic<bool> FBackPending{false};

@@ -23,6 +23,11 @@ enum TWindowMessage : unsigned {
     UM_GRAPH_REDRAW = 1038,
 };
 
+// wParam of UM_BASELINE: 1 the background baseline can (lParam 1) or cannot
+// (0) be used; 2 a 100 % baseline scan was stored in BK100.dat.
+inline constexpr intptr_t BaselineBackground = 1;
+inline constexpr intptr_t BaselineHundredStored = 2;
+
 class TMessageSink {
 public:
     virtual ~TMessageSink() = default;

@@ -80,8 +80,14 @@ int TZQ735Task::RunCommand(int command)
     case CmdGoto: return GotoWavenumber(FGotoTarget.load());
     case CmdApply: return ApplyParams();
     case CmdScan: {
-        const int r = FModel.CurrentParams().ScanMode == 2 ? TimeDrive() : WavenumberScan();
-        FModel.ScanCommandEnded();
+        int r = FModel.CurrentParams().ScanMode == 2 ? TimeDrive() : WavenumberScan();
+        // The instrument follows the parameters given back after a 100 %
+        // baseline scan, so that its readings are taken as the labels say.
+        if (FModel.ScanCommandEnded() && r >= 0) {
+            const int applied = ApplyParams();
+            if (applied < 0)
+                r = applied;
+        }
         return r;
     }
     case CmdCalibrate: return CalibrateReferences();
@@ -186,6 +192,7 @@ int TZQ735Task::SystemReset()
         return EndsProcedure(r);
     };
     int r = 0;
+    FResetMotorPhase = true;
     [&] {
         const int slit = rows.Slit[0];
         FModel.ReportReset(0, 3, slit);
@@ -236,12 +243,21 @@ int TZQ735Task::SystemReset()
         if (ends(r))
             return;
 
+        // The parameters and the references: no motor runs to a reference
+        // any more, and the waits for the references take most of the time,
+        // so the window is told of this stage's parts instead of its steps.
+        FResetMotorPhase = false;
+        FModel.ReportReset(0, 0, kResetClosingParts);
         r = ApplyParams();
+        // Applying the parameters is one part of the reset, which goes on.
+        FModel.PostStatusText(1);
         if (ends(r))
             return;
+        ClosingPartDone(2);
         r = CalibrateReferences();
         ends(r);
     }();
+    FResetMotorPhase = false;
     FModel.ReportReset(3, 0, r);
     return r;
 }
@@ -256,6 +272,7 @@ int TZQ735Task::CalibrateReferences()
     int r = FCmd.RunZeroDir(-1, n);
     if (ends(r))
         return r < 0 ? r : ResultStopped;
+    ClosingPartDone(1);
     FTimer.DelayMs(1000);
     r = FCmd.Cmd_AcqWave(FSamples, SampleBufferWords, CalibrationPeriods);
     if (ends(r))
@@ -264,15 +281,18 @@ int TZQ735Task::CalibrateReferences()
         const std::span<const int16_t> s(FSamples, CalibrationPeriods * 60);
         FModel.StoreReference(SumA(s, CalibrationPeriods), SumB(s, CalibrationPeriods), KindZeroReference);
     }
+    ClosingPartDone(2);
     r = FCmd.RunZeroDir(1, n);
     if (ends(r))
         return r < 0 ? r : ResultStopped;
+    ClosingPartDone(1);
     FTimer.DelayMs(1000);
     r = FCmd.Cmd_AcqWave(FSamples, SampleBufferWords, CalibrationPeriods);
     if (ends(r))
         return r < 0 ? r : ResultStopped;
     const std::span<const int16_t> s(FSamples, CalibrationPeriods * 60);
     FModel.StoreReference(SumA(s, CalibrationPeriods), SumB(s, CalibrationPeriods), KindFullReference);
+    ClosingPartDone(2);
     return r;
 }
 
@@ -428,9 +448,19 @@ int TZQ735Task::OnScanData(const int16_t* samples, int count)
 
 void TZQ735Task::OnMotorSteps(int motor, int steps)
 {
-    FModel.AddMotorSteps(motor, steps, true);
-    if (FCurrent.load() == CmdReset)
+    const bool resetting = FCurrent.load() == CmdReset;
+    // The grating's reference run reports the steps it travels toward the
+    // reference, not a move from a known position: until the reference is
+    // found the grating stands at no wavenumber the window could show.
+    FModel.AddMotorSteps(motor, steps, !(resetting && motor == 0));
+    if (resetting && FResetMotorPhase)
         FModel.ReportReset(1, motor, std::abs(steps));
+}
+
+void TZQ735Task::ClosingPartDone(int parts)
+{
+    if (FCurrent.load() == CmdReset)
+        FModel.ReportReset(1, 0, parts);
 }
 
 void TZQ735Task::OnWait(int phase, int value) { FModel.PostWait(phase, value); }

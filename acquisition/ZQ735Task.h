@@ -27,6 +27,11 @@ enum TTaskCommand : uint8_t {
 class TZQ735Task : public TSpTaskBase {
 public:
     static constexpr int SampleBufferWords = 1000;
+    // The reset's closing stage (announced as a phase of kind 0 after the
+    // four motors) in parts: the parameters 2, the shutter into the beam 1,
+    // the zero reference 2, the shutter out 1, the 100 % reference 2 (the
+    // references' one-second waits and readings take the longest).
+    static constexpr int kResetClosingParts = 8;
 
     TZQ735Task(TApparaZQ735& model, TSpComm& channel);
 
@@ -96,6 +101,8 @@ public:
 
 private:
     int RunCommand(int command);
+    // Parts of the reset's closing stage done (nothing outside a reset).
+    void ClosingPartDone(int parts);
     int Periods() const;
     int StepsPerPointNow() const;
 
@@ -125,4 +132,6 @@ private:
     int FGatherSteps = 10;
     uint8_t FGatherMode = 0;
     bool FGatherMoves = true;
+    // A reset phase whose motor steps are its progress is running.
+    bool FResetMotorPhase = false;
 };

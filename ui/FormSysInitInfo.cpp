@@ -7,12 +7,41 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <algorithm>
 
 namespace {
 
 constexpr int kWidth = 420;
 constexpr int kRowTop = 130;
 constexpr int kRowHeight = 32;
+
+// One bar for the whole reset. Each stage has its stretch of the bar, in the
+// order the task engine runs them, sized by the time it takes: slit (kind 3),
+// grating (1, up to its whole travel), filter (2), zero shutter (4), then the
+// parameters and the two references (0), whose one-second waits make it as
+// long as the grating's run. A stage fills its stretch as it reports steps
+// (or parts) and ends at the stretch's end, however many it reported.
+struct TStretch {
+    int Kind;
+    int Share;  // of TFormSysInitInfo::kProgressRange
+};
+constexpr TStretch kStretches[] = {{3, 100}, {1, 400}, {2, 80}, {4, 50}, {0, 370}};
+
+// Start and share of a stage's stretch; a kind the order does not know has
+// no stretch (it starts where the bar stands and moves nothing).
+bool StretchOf(int kind, int& start, int& share)
+{
+    int at = 0;
+    for (const TStretch& s : kStretches) {
+        if (s.Kind == kind) {
+            start = at;
+            share = s.Share;
+            return true;
+        }
+        at += s.Share;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -35,7 +64,7 @@ TFormSysInitInfo::TFormSysInitInfo(QWidget* parent) : QDialog(parent)
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setTextVisible(false);
-    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setRange(0, kProgressRange);
     ProgressBar1->setValue(0);
     ProgressBar1->setGeometry(10, 46, kWidth - 20, 20);
 
@@ -92,8 +121,13 @@ void TFormSysInitInfo::ShowResetProgress(int type, int kind, int value)
     }
     switch (type) {
         case 0: {
-            ProgressBar1->setRange(0, std::max(value, 0));
-            ProgressBar1->setValue(0);
+            FStageMax = std::max(value, 0);
+            FStageDone = 0;
+            if (!StretchOf(kind, FStageStart, FStageShare)) {
+                FStageStart = ProgressBar1->value();
+                FStageShare = 0;
+            }
+            ShowProgress(FStageStart);
             if (QLabel* caption = StepCaption(kind)) {
                 caption->show();
                 caption->setEnabled(true);
@@ -112,9 +146,17 @@ void TFormSysInitInfo::ShowResetProgress(int type, int kind, int value)
         }
         case 1:
             // A step stream may report more steps than the phase announced.
-            ProgressBar1->setValue(std::min(ProgressBar1->value() + value, ProgressBar1->maximum()));
+            FStageDone = std::min(FStageDone + std::max(value, 0), FStageMax);
+            if (FStageMax > 0)
+                ShowProgress(FStageStart +
+                             static_cast<int>(static_cast<long long>(FStageShare) * FStageDone / FStageMax));
             break;
         case 2:
+            // The stage is done, also when it needed fewer steps than its
+            // most (a grating near its reference).
+            if (int start = 0, share = 0;
+                value >= 0 && value != 210 && value != 211 && StretchOf(kind, start, share))
+                ShowProgress(start + share);
             if (QLabel* result = StepResult(kind)) {
                 result->setText(value < 0 || value == 210 ? QStringLiteral("错误") : QStringLiteral("正确"));
                 result->show();
@@ -122,6 +164,9 @@ void TFormSysInitInfo::ShowResetProgress(int type, int kind, int value)
             }
             break;
         case 3:
+            // A failed or stopped reset leaves the bar where it ended.
+            if (value >= 0 && value != 210 && value != 211)
+                ShowProgress(kProgressRange);
             NeedsResetFlag = true;
             // The operator gets a second to read the results. A timer rather than
             // a sleep: the window thread keeps painting and handling messages.
@@ -132,6 +177,12 @@ void TFormSysInitInfo::ShowResetProgress(int type, int kind, int value)
         default:
             break;
     }
+}
+
+void TFormSysInitInfo::ShowProgress(int position)
+{
+    // The stages follow one another: the bar never goes back within a reset.
+    ProgressBar1->setValue(std::clamp(std::max(position, ProgressBar1->value()), 0, kProgressRange));
 }
 
 void TFormSysInitInfo::ToggleDetails()

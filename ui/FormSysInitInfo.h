@@ -1,9 +1,12 @@
 #pragma once
 // The system reset progress window. It follows the phases the task engine
-// announces (slit, wavelength, filter, zero shutter): the first phase opens
-// it modally, each phase restarts the progress bar and shows its step
-// caption, each phase end shows "正确" or "错误" beside it, and the end of the
-// reset holds the final display for a second before the window closes.
+// announces (slit, wavelength, filter, zero shutter, then the parameters and
+// references as a stage without a caption): the first phase opens it
+// modally, each phase shows its step caption and moves the one progress bar
+// of the whole reset along its own stretch, each phase end shows "正确" or
+// "错误" beside it, and the end of the reset fills the bar (when it
+// succeeded) and holds the final display for a second before the window
+// closes.
 
 #include <QDialog>
 #include <QTimer>
@@ -21,6 +24,8 @@ public:
     static constexpr int kShortHeight = 120;
     static constexpr int kTallHeight = 300;
     static constexpr int kHoldMs = 1000;
+    // The bar's full length: the whole reset.
+    static constexpr int kProgressRange = 1000;
 
     // One UM_RESET_PROGRESS message: type 0 a phase of `kind` starts with
     // `value` steps at most (the first one after a completed reset opens the
@@ -48,6 +53,7 @@ protected:
 
 private:
     void ClearSteps();
+    void ShowProgress(int position);
 
     std::array<QLabel*, 5> Captions{};
     std::array<QLabel*, 5> Results{};
@@ -55,4 +61,10 @@ private:
     QPushButton* Button1;
     QTimer CloseTimer;
     bool NeedsResetFlag = true;
+    // The running stage: its stretch of the bar, its most steps (or parts)
+    // and how many it reported.
+    int FStageStart = 0;
+    int FStageShare = 0;
+    int FStageMax = 0;
+    int FStageDone = 0;
 };

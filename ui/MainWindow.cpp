@@ -553,10 +553,16 @@ void TForm1::BuildObjectGraph()
     // What a scan clears to fill its curve again is kept, so that "撤销" can
     // take the scan back; the entry is made once the scan's curve is there.
     FModel->ScanReplacesCurve = [this](int slot) { FScanReplaced = UndoStack().Snapshot({slot}); };
+    // The operator's last measurement parameters come back; from now on
+    // every change of them is kept.
+    FModel->RememberParams();
 
     TSysSettings settings;
     if (!ReadConfig(QString::fromLatin1(kConfigFileName), settings)) {
         ShowInfo(this, QStringLiteral("无法读取系统参数，按默认值处理。"));
+        // The defaults are in force now; written down, they are read at the
+        // next start instead of the notice coming back at every start.
+        WriteConfig(QString::fromLatin1(kConfigFileName), settings);
     } else {
         TakeSettings(settings);
     }

@@ -19,6 +19,7 @@
 #include "ui/FormSysInitInfo.h"
 #include "ui/FormSysReset.h"
 #include "ui/MainWindow.h"
+#include "ui/Messages.h"
 #include "ui/PlotWidget.h"
 #include "ui/QtMessageSink.h"
 
@@ -152,7 +153,11 @@ void TForm1::HandleMessage(unsigned message, intptr_t wParam, intptr_t lParam)
             }
             break;
         case UM_BASELINE:
-            if (wParam == 1) {
+            if (wParam == BaselineHundredStored && lParam != 0) {
+                // The scan took minutes and ends without a change on the
+                // screen that says the line is in use from now on.
+                ShowInfo(this, QStringLiteral("100%基线已存储"));
+            } else if (wParam == BaselineBackground) {
                 FBaselineValid = lParam != 0;
                 muBKEmd->setEnabled(FBaselineValid);
                 if (FBaselineValid && FModel)

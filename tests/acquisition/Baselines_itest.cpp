@@ -119,6 +119,57 @@ TEST_F(BaselineTest, AStoppedHundredScanLeavesTheStoredLineAndEndsItsPendingStat
     }
 }
 
+// A 100 % baseline scan runs with its own settings; when it is over,
+// however it ended, the operator's are the current ones again and the
+// instrument holds them, so that the next sample scan is measured as set.
+TEST_F(BaselineTest, AStoppedHundredScanGivesBackTheOperatorsParameters)
+{
+    Start();
+    TMeasureParams mine = Model->CurrentParams();
+    mine.Mode = 1;
+    mine.Speed = 3;
+    mine.Slit = 4;
+    mine.Response = 1;
+    mine.XStart = 3100.0f;
+    mine.XEnd = 3050.0f;
+    mine.YStart = 0.0f;
+    mine.YEnd = 2.0f;
+    Model->SetParams(mine);
+
+    StopPartWay([&] { Model->StartHundredScan(); });
+    const int baseline = Graph->IndexOfCurve(Model->CurrentCurve());
+    ASSERT_GE(baseline, 0);
+    EXPECT_EQ(Model->ParamsOfSlot(baseline)->Speed, 0);
+    EXPECT_EQ(Model->ParamsOfSlot(baseline)->Slit, 2);
+
+    const TMeasureParams now = Model->CurrentParams();
+    EXPECT_EQ(now.Mode, 1);
+    EXPECT_EQ(now.Speed, 3);
+    EXPECT_EQ(now.Slit, 4);
+    EXPECT_EQ(now.Response, 1);
+    EXPECT_EQ(now.XStart, 3100.0f);
+    EXPECT_EQ(now.XEnd, 3050.0f);
+    EXPECT_EQ(now.YEnd, 2.0f);
+    EXPECT_EQ(Graph->GetViewRange().XFrom, 3100.0f);
+    // Nothing was stored, so nothing says so.
+    EXPECT_EQ(Sink.Count(UM_BASELINE, BaselineHundredStored, 1), 0);
+    {
+        auto lock = Sim->LockInstrument();
+        EXPECT_EQ(Sim->Instrument().StepsPerPoint(), StepsPerPoint(3));
+        EXPECT_EQ(Sim->Instrument().PeriodsPerPoint(), PeriodsPerPoint(1));
+        EXPECT_EQ(Sim->Instrument().SlitCode(), SlitCode(4));
+    }
+
+    // The sample scan that follows is measured with them.
+    ASSERT_TRUE(RunAndWait([&] { Task->RequestScan(20); }));
+    ASSERT_EQ(LastResult, 0);
+    const TMeasureParams* scanned = Model->ParamsOfSlot(Graph->IndexOfCurve(Model->CurrentCurve()));
+    ASSERT_NE(scanned, nullptr);
+    EXPECT_EQ(scanned->Speed, 3);
+    EXPECT_EQ(scanned->Slit, 4);
+    EXPECT_EQ(scanned->XStart, 3100.0f);
+}
+
 TEST_F(BaselineTest, ABackgroundScanThatEndsOnAOneDecimalValueBecomesTheBackground)
 {
     Start();
@@ -191,7 +242,8 @@ TEST_F(BaselineTest, ADeletedScanCurveIsLetGoByTheModel)
 
 // A 100 % baseline scan that reaches its end but whose file cannot be
 // written: the window is told (the one text shown), the new line is in force
-// for this run, and what was there is left alone.
+// for this run, and what was there is left alone. One that is written is
+// announced as stored.
 TEST_F(BaselineTest, AHundredLineThatCannotBeStoredIsReported)
 {
     // A folder in the file's place: no write can replace it.
@@ -211,6 +263,20 @@ TEST_F(BaselineTest, AHundredLineThatCannotBeStoredIsReported)
     EXPECT_EQ(Sink.Errors[0].rfind("无法存储文件 ", 0), 0u) << Sink.Errors[0];
     EXPECT_EQ(Sink.Errors[0], Model->HundredLineNotice());
     EXPECT_TRUE(std::filesystem::is_directory(DataDir / "BK100.dat"));
+    // It is not said to be stored, and the operator's parameters are back.
+    EXPECT_EQ(Sink.Count(UM_BASELINE, BaselineHundredStored, 1), 0);
+    EXPECT_EQ(Model->CurrentParams().Speed, TMeasureParams{}.Speed);
+    EXPECT_EQ(Model->CurrentParams().Slit, TMeasureParams{}.Slit);
+
+    // Once the file can be written, the next one is stored and said so, once.
+    std::filesystem::remove(DataDir / "BK100.dat");
+    ASSERT_TRUE(RunAndWait([&] { Model->StartHundredScan(); }, 600000));
+    ASSERT_EQ(LastResult, 0);
+    EXPECT_EQ(Model->HundredLinesStored(), 2);
+    EXPECT_TRUE(std::filesystem::is_regular_file(DataDir / "BK100.dat"));
+    EXPECT_EQ(Sink.Count(UM_BASELINE, BaselineHundredStored, 1), 1);
+    EXPECT_EQ(Model->CurrentParams().Speed, TMeasureParams{}.Speed);
+    EXPECT_EQ(Sink.Errors.size(), 1u);
 }
 
 }  // namespace

@@ -89,6 +89,10 @@ TEST(Cli, PolystyreneFilmShowsItsBandsOnAFlatHundredPercentLine)
                             "--to 400 -o " + file);
     ASSERT_EQ(run.Status, 0) << run.Out;
     EXPECT_EQ(std::filesystem::file_size(file), 40u + 692 + 220 + 4 * 1301 + 12);
+    // The baseline scan's own slit (宽) is not left behind for the sample's
+    // scan: what the scan did not set is what it was before the baseline.
+    const TRun info = RunCli("info " + file);
+    EXPECT_NE(info.Out.find("speed 快(2cm-1), slit 正常, response 正常"), std::string::npos) << info.Out;
     const TRun csv = RunCli("export " + file + " --csv");
     ASSERT_EQ(csv.Status, 0);
 

@@ -35,6 +35,43 @@ TEST_F(EngineTest, ResetBacksOffThePositionSensorThenCalibrates)
     EXPECT_EQ(Sink.Count(UM_RESET_PROGRESS, (1 << 16) | 2, 209), 1);
     EXPECT_EQ(Sink.Count(UM_RESET_PROGRESS, (4 << 16) | 2, 209), 1);
     EXPECT_EQ(Sink.Count(UM_RESET_PROGRESS, 3, 209), 1);
+    // Until the grating has found its reference it stands at no known
+    // wavenumber: the steps of its runs are not shown as one.
+    for (const TRecordedMessage& m : Sink.Messages) {
+        if (m.Msg == UM_POSITION && m.W == 0) {
+            EXPECT_EQ(m.L, 40000);
+        }
+    }
+    // After the motors, the parameters and references are one stage whose
+    // parts add up to what it announced (the motors they move count as no
+    // steps of it); the status still says that the reset runs.
+    size_t closing = 0;
+    size_t end = 0;
+    for (size_t i = 0; i < Sink.Messages.size(); ++i) {
+        const TRecordedMessage& m = Sink.Messages[i];
+        if (m.Msg == UM_RESET_PROGRESS && m.W == 0)
+            closing = i;
+        if (m.Msg == UM_RESET_PROGRESS && m.W == 3)
+            end = i;
+    }
+    ASSERT_GT(closing, 0u);
+    ASSERT_GT(end, closing);
+    EXPECT_EQ(Sink.Messages[closing].L, TZQ735Task::kResetClosingParts);
+    intptr_t parts = 0;
+    intptr_t lastStatus = -1;
+    for (size_t i = closing + 1; i < end; ++i) {
+        const TRecordedMessage& m = Sink.Messages[i];
+        if (m.Msg == UM_RESET_PROGRESS) {
+            EXPECT_EQ(m.W, 1) << "only parts of the closing stage";
+            parts += m.L;
+        }
+        if (m.Msg == UM_STATUS_TEXT)
+            lastStatus = m.L;
+        if (m.Msg == UM_PARAMS && m.L == 1)
+            lastStatus = 100;  // "设置参数完毕"
+    }
+    EXPECT_EQ(parts, TZQ735Task::kResetClosingParts);
+    EXPECT_EQ(lastStatus, 1);  // "正在进行系统复位...."
     EXPECT_EQ(Model->GratingPosition(), 0);
     EXPECT_FLOAT_EQ(Model->CurrentWavenumber(), 4000.0f);
     {

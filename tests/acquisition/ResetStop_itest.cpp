@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                     GratingFar},
         TResetPhase{"Parameters", {UM_PARAMS, Any, 0}, {UM_PARAMS, Any, 0}, GratingFar},
         // The shutter goes into the beam for the zero reference.
-        TResetPhase{"Calibration", {UM_PARAMS, Any, 1}, {UM_RESET_PROGRESS, ResetW(4, 1), Any}, GratingFar}),
+        TResetPhase{"Calibration", {UM_PARAMS, Any, 1}, {UM_POSITION, 4, Any}, GratingFar}),
     [](const ::testing::TestParamInfo<TResetPhase>& i) { return std::string(i.param.Name); });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <vector>
 
 #include "GuiTestSupport.h"
 #include "ui/DlgWaiting.h"
@@ -102,20 +103,27 @@ TEST(ResetProgress, PhasesResultsAndTheHeldEnd)
         for (int kind : {1, 2, 4, 5}) {
             EXPECT_FALSE(w->StepCaption(kind)->isVisible()) << kind;
         }
-        EXPECT_EQ(w->Progress()->maximum(), 1200);
-        w->ShowResetProgress(1, 3, 500);
-        w->ShowResetProgress(1, 3, 200);
-        EXPECT_EQ(w->Progress()->value(), 700);
-        w->ShowResetProgress(2, 3, 209);
-
-        w->ShowResetProgress(0, 1, 32600);
-        EXPECT_EQ(w->Progress()->maximum(), 32600);
         EXPECT_EQ(w->Progress()->value(), 0);
+        w->ShowResetProgress(1, 3, 500);
+        const int part = w->Progress()->value();
+        EXPECT_GT(part, 0);
+        w->ShowResetProgress(1, 3, 200);
+        EXPECT_GT(w->Progress()->value(), part);
+        w->ShowResetProgress(2, 3, 209);
+        const int slitDone = w->Progress()->value();
+
+        // The next phase goes on from there: one bar for the whole reset.
+        w->ShowResetProgress(0, 1, 32600);
+        EXPECT_EQ(w->Progress()->value(), slitDone);
         EXPECT_TRUE(w->StepCaption(1)->isVisible());
         EXPECT_EQ(w->StepCaption(1)->text(), QStringLiteral("波 长 复 位 ："));
         w->ShowResetProgress(1, 0, 800);
+        const int failedAt = w->Progress()->value();
         w->ShowResetProgress(2, 1, 210);  // the grating never left its sensor
         w->ShowResetProgress(3, 0, 210);
+        // A failed reset is not shown as complete.
+        EXPECT_EQ(w->Progress()->value(), failedAt);
+        EXPECT_LT(failedAt, w->Progress()->maximum());
         sinceEnd.start();
         EXPECT_EQ(w->StepResult(3)->text(), QStringLiteral("正确"));
         EXPECT_EQ(w->StepResult(1)->text(), QStringLiteral("错误"));
@@ -144,6 +152,48 @@ TEST(ResetProgress, PhasesResultsAndTheHeldEnd)
     });
     window.ShowResetProgress(0, 3, 1200);
     EXPECT_FALSE(window.isVisible());
+}
+
+// The messages of a reset whose grating stands near its reference, as the
+// task engine sends them: the bar only moves forward, each phase's end moves
+// it on, the parameters and references (the last, long stage) still have a
+// good part of it when the motors are done, and it is full at the end.
+TEST(ResetProgress, OneBarFollowsTheWholeResetToItsEnd)
+{
+    TFormSysInitInfo window;
+    struct TStep {
+        int Type, Kind, Value;
+    };
+    const std::vector<TStep> steps = {
+        {0, 3, 1200}, {1, 1, 400},  {1, 1, 400}, {2, 3, 209}, {0, 1, 32600}, {1, 0, 900}, {2, 1, 209},
+        {0, 2, 1200}, {1, 2, 1200}, {2, 2, 209}, {0, 4, 200}, {1, 4, 200},   {2, 4, 209}, {0, 0, 8},
+        {1, 0, 2},    {1, 0, 1},    {1, 0, 2},   {1, 0, 1},   {1, 0, 2},     {3, 0, 209},
+    };
+    // The bar after each message.
+    std::vector<int> bar;
+    WhenModal<TFormSysInitInfo>([&](TFormSysInitInfo* w) {
+        bar.push_back(w->Progress()->value());
+        for (size_t i = 1; i < steps.size(); ++i) {
+            w->ShowResetProgress(steps[i].Type, steps[i].Kind, steps[i].Value);
+            bar.push_back(w->Progress()->value());
+        }
+    });
+    window.ShowResetProgress(steps[0].Type, steps[0].Kind, steps[0].Value);
+    ASSERT_EQ(bar.size(), steps.size());
+    const int full = window.Progress()->maximum();
+    size_t phaseBegan = 0;
+    for (size_t i = 1; i < steps.size(); ++i) {
+        EXPECT_GE(bar[i], bar[i - 1]) << i;
+        if (steps[i].Type == 0)
+            phaseBegan = i;
+        if (steps[i].Type == 1 || steps[i].Type == 2) {
+            EXPECT_GT(bar[i], bar[phaseBegan]) << i;
+        }
+    }
+    // The four motors done: the references' stage is still ahead.
+    EXPECT_LE(bar[12], full * 7 / 10);
+    EXPECT_LT(bar[17], full);
+    EXPECT_EQ(bar.back(), full);
 }
 
 TEST(ResetProgress, OperatorCannotCloseItAndDetailsToggleTheHeight)
