@@ -113,8 +113,16 @@ std::vector<TLabelBox> DrawGraphForPrint(TSpGraph735& screen, QPainter& painter,
     surface.GetCanvas()->setFont(font);
 
     TSpGraph735 graph(screen.OwnerHandle, &surface);
-    graph.CurveLineWidth = DevicePixels(mm.CurveMm, dpi);
-    graph.GridLineWidth = DevicePixels(mm.GridMm, dpi);
+    // A painter that scales down (the print window's small picture of the
+    // page) would thin a wide line below one pixel of its image, into a pale
+    // grey: there a line keeps at least that pixel.
+    const double shrink = std::hypot(painter.deviceTransform().m11(), painter.deviceTransform().m12());
+    auto width = [&](float lineMm) {
+        const float w = DevicePixels(lineMm, dpi);
+        return w * shrink < 1.0 ? 1.0f : w;
+    };
+    graph.CurveLineWidth = width(mm.CurveMm);
+    graph.GridLineWidth = width(mm.GridMm);
     graph.PointLabelStyle = screen.PointLabelStyle;
     graph.BackColor = screen.BackColor;
     graph.FrameColor = screen.FrameColor;
