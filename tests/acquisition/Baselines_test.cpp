@@ -13,28 +13,9 @@
 
 namespace {
 
-class HundredLineFile : public ::testing::Test {
+class HundredLineFile : public TModelFolderTest {
 protected:
-    void SetUp() override
-    {
-        TestGuiApp();
-        Dir = std::filesystem::temp_directory_path() /
-              ("zq735-bk100-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(Dir);
-        std::filesystem::create_directories(Dir);
-        Canvas.fill(Qt::white);
-        Surface = std::make_unique<TSpImage>(nullptr, &Canvas, 0, 0, Canvas.width(), Canvas.height());
-        Graph = std::make_unique<TSpGraph735>(nullptr, Surface.get());
-        Graph->SetStartRanges();
-    }
-    void TearDown() override
-    {
-        Model.reset();
-        Graph.reset();
-        Surface.reset();
-        std::filesystem::remove_all(Dir);
-    }
+    HundredLineFile() : TModelFolderTest("zq735-bk100-") {}
 
     // BK100.dat over 4000 -> 3980 cm-1 (11 points of 80 %T), with `bad` at point 5.
     void WriteFile(float bad)
@@ -56,14 +37,6 @@ protected:
         f.write(reinterpret_cast<const char*>(line.GetData()),
                 static_cast<std::streamsize>(info.PointCount) * 4);
     }
-    void NewModel() { Model = std::make_unique<TApparaZQ735>(Sink, *Graph, Dir.string()); }
-
-    std::filesystem::path Dir;
-    TRecordingSink Sink;
-    QImage Canvas{800, 500, QImage::Format_RGB32};
-    std::unique_ptr<TSpImage> Surface;
-    std::unique_ptr<TSpGraph735> Graph;
-    std::unique_ptr<TApparaZQ735> Model;
 };
 
 TEST_F(HundredLineFile, ValuesNoTransmittanceHasAreRefusedWithANoticeAndThePreviousLineStays)

@@ -1,7 +1,8 @@
 #include "tests/acquisition/EngineFixture.h"
 
-#include <cstdlib>
 #include <unistd.h>
+
+#include <cstdlib>
 
 QGuiApplication& TestGuiApp()
 {
@@ -13,6 +14,34 @@ QGuiApplication& TestGuiApp()
         return new QGuiApplication(argc, argv);
     }();
     return *app;
+}
+
+void TModelFolderTest::SetUp()
+{
+    TestGuiApp();
+    Dir = std::filesystem::temp_directory_path() /
+          (Prefix + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(Dir);
+    std::filesystem::create_directories(Dir);
+    Canvas.fill(Qt::white);
+    Surface = std::make_unique<TSpImage>(nullptr, &Canvas, 0, 0, Canvas.width(), Canvas.height());
+    Graph = std::make_unique<TSpGraph735>(nullptr, Surface.get());
+    Graph->SetStartRanges();
+}
+
+void TModelFolderTest::TearDown()
+{
+    Model.reset();
+    Graph.reset();
+    Surface.reset();
+    std::filesystem::remove_all(Dir);
+}
+
+void TModelFolderTest::NewModel()
+{
+    Model.reset();
+    Model = std::make_unique<TApparaZQ735>(Sink, *Graph, Dir.string());
 }
 
 void EngineTest::StartEngine(TSimOptions options)

@@ -4,25 +4,25 @@
 // worker thread, and a sink that records every message. The test thread is
 // the window thread: it pumps the sink while it waits.
 
-#include "acquisition/ApparaZQ735.h"
-#include "acquisition/PumpedSink.h"
-#include "acquisition/ThrTask.h"
-#include "acquisition/ZQ735Task.h"
-#include "link/SpComm.h"
-#include "plot/SpGraph735.h"
-#include "surface/SpImage.h"
-#include "sim/SimPtyHost.h"
-#include "spectra/SpCurveZQ735.h"
+#include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <atomic>
 #include <filesystem>
 #include <functional>
-#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
+#include "acquisition/ApparaZQ735.h"
+#include "acquisition/PumpedSink.h"
+#include "acquisition/ThrTask.h"
+#include "acquisition/ZQ735Task.h"
+#include "link/SpComm.h"
+#include "plot/SpGraph735.h"
+#include "sim/SimPtyHost.h"
+#include "spectra/SpCurveZQ735.h"
+#include "surface/SpImage.h"
 #include "tests/support/TestTime.h"
 struct TRecordedMessage {
     unsigned Msg;
@@ -101,4 +101,24 @@ protected:
     std::unique_ptr<TZQ735Task> Task;
     std::unique_ptr<TThrTask> Thread;
     int LastResult = 0;
+};
+
+// A model and graph without an instrument, over a data folder of the test's
+// own (named `prefix`, the process and the test): the window side of the
+// files the model reads and writes.
+class TModelFolderTest : public ::testing::Test {
+protected:
+    explicit TModelFolderTest(std::string prefix) : Prefix(std::move(prefix)) {}
+    void SetUp() override;
+    void TearDown() override;
+    // A start of the program: a new model over the same folder.
+    void NewModel();
+
+    std::string Prefix;
+    std::filesystem::path Dir;
+    TRecordingSink Sink;
+    QImage Canvas{800, 500, QImage::Format_RGB32};
+    std::unique_ptr<TSpImage> Surface;
+    std::unique_ptr<TSpGraph735> Graph;
+    std::unique_ptr<TApparaZQ735> Model;
 };

@@ -51,7 +51,9 @@ TEST(RememberedParamsFile, ARecordComesBackWholeAndDamageIsRefused)
         std::function<void(std::vector<uint8_t>&)> Damage;
         bool FixSum;
     };
-    const auto record = [](std::vector<uint8_t>& b) { return reinterpret_cast<TMeasureParams*>(b.data() + 16); };
+    const auto record = [](std::vector<uint8_t>& b) {
+        return reinterpret_cast<TMeasureParams*>(b.data() + 16);
+    };
     const Case cases[] = {
         {"short", [](auto& b) { b.pop_back(); }, false},
         {"long", [](auto& b) { b.push_back(0); }, false},
@@ -70,13 +72,15 @@ TEST(RememberedParamsFile, ARecordComesBackWholeAndDamageIsRefused)
         {"x rising", [&](auto& b) { record(b)->XEnd = 3200.0f; }, true},
         {"y infinite", [&](auto& b) { record(b)->YEnd = std::numeric_limits<float>::infinity(); }, true},
         {"y beyond Abs", [&](auto& b) { record(b)->YEnd = 5.0f; }, true},
-        {"time beyond drive", [&](auto& b) {
+        {"time beyond drive",
+         [&](auto& b) {
              TMeasureParams* r = record(b);
              r->ScanMode = 2;
              r->XStart = 0.0f;
              r->XEnd = 2000.0f;
              r->ScanTime = 1000.0f;
-         }, true},
+         },
+         true},
         {"batch unterminated", [&](auto& b) { std::memset(record(b)->BatchNo, 'A', 150); }, true},
         {"note unterminated", [&](auto& b) { std::memset(record(b)->Note, 'A', 500); }, true},
     };
@@ -94,33 +98,12 @@ TEST(RememberedParamsFile, ARecordComesBackWholeAndDamageIsRefused)
     }
 }
 
-class RememberedParams : public ::testing::Test {
+class RememberedParams : public TModelFolderTest {
 protected:
-    void SetUp() override
-    {
-        TestGuiApp();
-        Dir = std::filesystem::temp_directory_path() /
-              ("zq735-params-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(Dir);
-        std::filesystem::create_directories(Dir);
-        Canvas.fill(Qt::white);
-        Surface = std::make_unique<TSpImage>(nullptr, &Canvas, 0, 0, Canvas.width(), Canvas.height());
-        Graph = std::make_unique<TSpGraph735>(nullptr, Surface.get());
-        Graph->SetStartRanges();
-    }
-    void TearDown() override
-    {
-        Model.reset();
-        Graph.reset();
-        Surface.reset();
-        std::filesystem::remove_all(Dir);
-    }
-    // A start of the program: a new model over the same folder.
+    RememberedParams() : TModelFolderTest("zq735-params-") {}
     void Start(bool remember = true)
     {
-        Model.reset();
-        Model = std::make_unique<TApparaZQ735>(Sink, *Graph, Dir.string());
+        NewModel();
         if (remember)
             Model->RememberParams();
     }
@@ -130,13 +113,6 @@ protected:
         std::ifstream f(File(), std::ios::binary);
         return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
     }
-
-    std::filesystem::path Dir;
-    TRecordingSink Sink;
-    QImage Canvas{800, 500, QImage::Format_RGB32};
-    std::unique_ptr<TSpImage> Surface;
-    std::unique_ptr<TSpGraph735> Graph;
-    std::unique_ptr<TApparaZQ735> Model;
 };
 
 TEST_F(RememberedParams, TheOperatorsLastParametersComeBackAtTheNextStart)

@@ -1,13 +1,13 @@
 // Spectrum files and the 100 % baseline file: byte-exact round trips, the
 // older version, and damaged or hostile files that must leave the graph as it was.
 
-#include "text/GbkText.h"
-#include "tests/acquisition/EngineFixture.h"
-#include "tests/support/FullDisk.h"
-
 #include <cmath>
 #include <cstring>
 #include <fstream>
+
+#include "tests/acquisition/EngineFixture.h"
+#include "tests/support/FullDisk.h"
+#include "text/GbkText.h"
 
 namespace {
 
@@ -30,28 +30,13 @@ void Put(std::vector<uint8_t>& b, size_t at, T v)
 }
 
 // A model and graph without an instrument: the window side of the files.
-class SpectrumFileTest : public ::testing::Test {
+class SpectrumFileTest : public TModelFolderTest {
 protected:
+    SpectrumFileTest() : TModelFolderTest("zq735-files-") {}
     void SetUp() override
     {
-        TestGuiApp();
-        Dir = std::filesystem::temp_directory_path() /
-              ("zq735-files-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(Dir);
-        std::filesystem::create_directories(Dir);
-        Canvas.fill(Qt::white);
-        Surface = std::make_unique<TSpImage>(nullptr, &Canvas, 0, 0, Canvas.width(), Canvas.height());
-        Graph = std::make_unique<TSpGraph735>(nullptr, Surface.get());
-        Graph->SetStartRanges();
-        Model = std::make_unique<TApparaZQ735>(Sink, *Graph, Dir.string());
-    }
-    void TearDown() override
-    {
-        Model.reset();
-        Graph.reset();
-        Surface.reset();
-        std::filesystem::remove_all(Dir);
+        TModelFolderTest::SetUp();
+        NewModel();
     }
 
     // A curve in `slot` (the slots before it are filled and removed again)
@@ -71,13 +56,6 @@ protected:
         SetGbkField(p->BatchNo, batch);
         p->Speed = static_cast<uint8_t>(slot % 5);
     }
-
-    std::filesystem::path Dir;
-    TRecordingSink Sink;
-    QImage Canvas{800, 500, QImage::Format_RGB32};
-    std::unique_ptr<TSpImage> Surface;
-    std::unique_ptr<TSpGraph735> Graph;
-    std::unique_ptr<TApparaZQ735> Model;
 };
 
 TEST_F(SpectrumFileTest, SavedCurvesComeBackInSlotOrderAndSaveAgainByteForByte)
