@@ -32,9 +32,12 @@ extern "C" const char* __tsan_default_suppressions()
 #endif
 
 #if defined(ZQ735_ASAN_ON)
-// fontconfig keeps its caches for the life of the process.
+// fontconfig keeps its caches for the life of the process; so do D-Bus (which
+// Qt's X11 platform connects to) and the C library's loaded locale data.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\n"
+           "leak:libdbus-1.so\n"
+           "leak:__argz_add_sep\n";
 }
 #endif
