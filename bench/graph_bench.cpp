@@ -33,14 +33,24 @@ void FillCurves(TSpGraph735& graph, int curves)
     }
 }
 
+// A 1600 x 900 picture with the whole wavenumber range in view.
+struct TBenchGraph {
+    QImage Picture{1600, 900, QImage::Format_RGB32};
+    TSpImage Surface{nullptr, &Picture, 0, 0, 1600, 900};
+    TSpGraph735 Graph{nullptr, &Surface};
+    TBenchGraph()
+    {
+        Picture.fill(Qt::white);
+        Graph.SetAxisLimits(-4.0e7f, 4.0e7f, -4095.0f, 4095.0f, 2000.0f);
+        Graph.SetViewRange(4000.0f, 400.0f, 0.0f, 100.0f, 2000.0f, 1001, 1601);
+    }
+};
+
 void BM_GraphFullRepaint(benchmark::State& state)
 {
-    QImage picture(1600, 900, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    TSpImage surface(nullptr, &picture, 0, 0, 1600, 900);
-    TSpGraph735 graph(nullptr, &surface);
-    graph.SetAxisLimits(-4.0e7f, 4.0e7f, -4095.0f, 4095.0f, 2000.0f);
-    graph.SetViewRange(4000.0f, 400.0f, 0.0f, 100.0f, 2000.0f, 1001, 1601);
+    TBenchGraph b;
+    QImage& picture = b.Picture;
+    TSpGraph735& graph = b.Graph;
     FillCurves(graph, static_cast<int>(state.range(0)));
     for (auto _ : state) {
         graph.CurveChanged();
@@ -55,12 +65,9 @@ BENCHMARK(BM_GraphFullRepaint)->Arg(0)->Arg(20)->Unit(benchmark::kMillisecond);
 // writing the labels is counted too.
 void BM_GraphRepaintWithLabels(benchmark::State& state)
 {
-    QImage picture(1600, 900, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    TSpImage surface(nullptr, &picture, 0, 0, 1600, 900);
-    TSpGraph735 graph(nullptr, &surface);
-    graph.SetAxisLimits(-4.0e7f, 4.0e7f, -4095.0f, 4095.0f, 2000.0f);
-    graph.SetViewRange(4000.0f, 400.0f, 0.0f, 100.0f, 2000.0f, 1001, 1601);
+    TBenchGraph b;
+    QImage& picture = b.Picture;
+    TSpGraph735& graph = b.Graph;
     FillCurves(graph, 20);
     int labels = 0;
     for (int slot = 0; slot < state.range(0); ++slot) {
