@@ -1,12 +1,7 @@
 #include "acquisition/ApparaZQ735.h"
 
-#include "text/GbkText.h"
-#include "acquisition/RememberedParams.h"
-#include "acquisition/ZQ735Task.h"
-#include "fileio/AtomicFile.h"
-#include "fileio/RegularFile.h"
-#include "plot/SpGraph735.h"
-#include "spectra/SpCurveZQ735.h"
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -14,8 +9,14 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "acquisition/RememberedParams.h"
+#include "acquisition/ZQ735Task.h"
+#include "fileio/AtomicFile.h"
+#include "fileio/RegularFile.h"
+#include "plot/SpGraph735.h"
+#include "spectra/SpCurveZQ735.h"
+#include "text/GbkText.h"
 
 namespace {
 
@@ -65,9 +66,10 @@ void TApparaZQ735::SlotParamsChanged()
     FAxis.End = p.XEnd;
     // The record may come from a file; a duration no time drive can have
     // gives no axis points rather than an overflowing count.
-    FAxis.Points = std::isfinite(p.ScanTime) && p.ScanTime >= 0.0f && p.ScanTime <= static_cast<float>(kMaxCurvePoints)
-                       ? static_cast<int32_t>(p.ScanTime)
-                       : 0;
+    FAxis.Points =
+        std::isfinite(p.ScanTime) && p.ScanTime >= 0.0f && p.ScanTime <= static_cast<float>(kMaxCurvePoints)
+            ? static_cast<int32_t>(p.ScanTime)
+            : 0;
 }
 
 bool TApparaZQ735::TimeDriveAxis(TSpTimeAxis& axis) const
@@ -118,7 +120,10 @@ void TApparaZQ735::SetParams(const TMeasureParams& p)
     KeepRememberedParams();
 }
 
-std::string TApparaZQ735::RememberedParamsPath() const { return FDataDir + "/" + kRememberedParamsFileName; }
+std::string TApparaZQ735::RememberedParamsPath() const
+{
+    return FDataDir + "/" + kRememberedParamsFileName;
+}
 
 bool TApparaZQ735::RememberParams()
 {
@@ -270,11 +275,20 @@ void TApparaZQ735::SetInstrumentState(int status)
 void TApparaZQ735::NotifyTaskStart(int command)
 {
     switch (command) {
-    case 1: Post(UM_STATUS_TEXT, 0, 1); break;
-    case 2: Post(UM_STATUS_TEXT, 0, 3); break;
-    case 4: Post(UM_STATUS_TEXT, 0, 2); break;
-    case 6: Post(UM_STATE, 0, 1); break;
-    default: break;
+        case 1:
+            Post(UM_STATUS_TEXT, 0, 1);
+            break;
+        case 2:
+            Post(UM_STATUS_TEXT, 0, 3);
+            break;
+        case 4:
+            Post(UM_STATUS_TEXT, 0, 2);
+            break;
+        case 6:
+            Post(UM_STATE, 0, 1);
+            break;
+        default:
+            break;
     }
     Post(UM_BUSY, 0, 0);
 }
@@ -291,30 +305,31 @@ void TApparaZQ735::ReportReset(int type, int kind, int value)
 {
     if (type == 2) {
         switch (kind) {
-        case 1: {
-            FGrating = 0;
-            FWavenumber = 4000.0f;
-            {
-                std::lock_guard g(FLock);
-                FParams.CurrentX = 4000.0f;
+            case 1: {
+                FGrating = 0;
+                FWavenumber = 4000.0f;
+                {
+                    std::lock_guard g(FLock);
+                    FParams.CurrentX = 4000.0f;
+                }
+                // The steps of the reference run were not shown as wavenumbers.
+                Post(UM_POSITION, 0, 40000);
+                break;
             }
-            // The steps of the reference run were not shown as wavenumbers.
-            Post(UM_POSITION, 0, 40000);
-            break;
-        }
-        case 2:
-            FFilter = 0;
-            AddMotorSteps(2, 0, true);
-            break;
-        case 3:
-            FSlit = 0;
-            AddMotorSteps(1, 0, true);
-            break;
-        case 4:
-            FShutter = 0;
-            AddMotorSteps(4, 0, true);
-            break;
-        default: break;
+            case 2:
+                FFilter = 0;
+                AddMotorSteps(2, 0, true);
+                break;
+            case 3:
+                FSlit = 0;
+                AddMotorSteps(1, 0, true);
+                break;
+            case 4:
+                FShutter = 0;
+                AddMotorSteps(4, 0, true);
+                break;
+            default:
+                break;
         }
     } else if (type == 3) {
         // Failed (negative, 210) or stopped (211): the motors are not at their
@@ -331,45 +346,52 @@ void TApparaZQ735::NotifyParams(int phase)
     Post(UM_PARAMS, reinterpret_cast<intptr_t>(&FParams), phase);
 }
 
-void TApparaZQ735::PostStatusText(int n) { Post(UM_STATUS_TEXT, 0, n); }
+void TApparaZQ735::PostStatusText(int n)
+{
+    Post(UM_STATUS_TEXT, 0, n);
+}
 
-void TApparaZQ735::PostWait(int phase, int value) { Post(UM_WAIT, phase, value); }
+void TApparaZQ735::PostWait(int phase, int value)
+{
+    Post(UM_WAIT, phase, value);
+}
 
 void TApparaZQ735::AddMotorSteps(int motor, int steps, bool post)
 {
     switch (motor) {
-    case 0: {
-        const TSystemBlock sb = SystemBlock();
-        const int position = FGrating.fetch_add(steps) + steps;
-        const float x = WavenumberAtSteps(position, sb.StepsAbove, sb.StepsBelow);
-        FWavenumber = x;
-        {
-            std::lock_guard g(FLock);
-            FParams.CurrentX = x;
+        case 0: {
+            const TSystemBlock sb = SystemBlock();
+            const int position = FGrating.fetch_add(steps) + steps;
+            const float x = WavenumberAtSteps(position, sb.StepsAbove, sb.StepsBelow);
+            FWavenumber = x;
+            {
+                std::lock_guard g(FLock);
+                FParams.CurrentX = x;
+            }
+            if (post)
+                Post(UM_POSITION, 0, static_cast<intptr_t>(static_cast<int>(x)) * 10);
+            break;
         }
-        if (post)
-            Post(UM_POSITION, 0, static_cast<intptr_t>(static_cast<int>(x)) * 10);
-        break;
-    }
-    case 1:
-        if (post)
-            Post(UM_POSITION, 1, FSlit.fetch_add(steps) + steps);
-        else
-            FSlit += steps;
-        break;
-    case 2:
-        if (post)
-            Post(UM_POSITION, 2, FFilter.fetch_add(steps) + steps);
-        else
-            FFilter += steps;
-        break;
-    case 4:
-        if (post)
-            Post(UM_POSITION, 4, FShutter.fetch_add(steps) + steps);
-        else
-            FShutter += steps;
-        break;
-    default: break;
+        case 1:
+            if (post)
+                Post(UM_POSITION, 1, FSlit.fetch_add(steps) + steps);
+            else
+                FSlit += steps;
+            break;
+        case 2:
+            if (post)
+                Post(UM_POSITION, 2, FFilter.fetch_add(steps) + steps);
+            else
+                FFilter += steps;
+            break;
+        case 4:
+            if (post)
+                Post(UM_POSITION, 4, FShutter.fetch_add(steps) + steps);
+            else
+                FShutter += steps;
+            break;
+        default:
+            break;
     }
 }
 
@@ -381,7 +403,10 @@ TPointCounts TApparaZQ735::PointsBetween(float from, float to) const
     return ::PointsBetween(from, to, sb.StepsAbove, sb.StepsBelow, StepsPerPoint(CurrentParams().Speed));
 }
 
-float TApparaZQ735::SegmentEnd(float x) const { return ::SegmentEnd(x, ScanViewTo(), SlitProgramOf(FRowsType)); }
+float TApparaZQ735::SegmentEnd(float x) const
+{
+    return ::SegmentEnd(x, ScanViewTo(), SlitProgramOf(FRowsType));
+}
 
 float TApparaZQ735::NextPointX(float x) const
 {
@@ -389,7 +414,10 @@ float TApparaZQ735::NextPointX(float x) const
     return ::NextPointX(x, sb.StepsAbove, sb.StepsBelow, StepsPerPoint(CurrentParams().Speed), ScanViewTo());
 }
 
-int TApparaZQ735::FilterStepsTo(float x) const { return Rows().Filter[FilterBand(x)] - FFilter.load(); }
+int TApparaZQ735::FilterStepsTo(float x) const
+{
+    return Rows().Filter[FilterBand(x)] - FFilter.load();
+}
 
 int TApparaZQ735::SlitStepsTo(float x) const
 {
@@ -602,7 +630,8 @@ bool TApparaZQ735::ReachedScanEnd(TSpCurveZQ735& curve) const
     const TSystemBlock sb = SystemBlock();
     const float end = p.XEnd;
     const int perCm = end >= 2000.0f ? sb.StepsAbove : sb.StepsBelow;
-    const float step = perCm > 0 ? static_cast<float>(StepsPerPoint(p.Speed)) / static_cast<float>(perCm) : 0.0f;
+    const float step =
+        perCm > 0 ? static_cast<float>(StepsPerPoint(p.Speed)) / static_cast<float>(perCm) : 0.0f;
     return std::fabs(FWavenumber.load() - end) <= 0.5f * step;
 }
 
@@ -704,7 +733,10 @@ std::vector<uint8_t> TApparaZQ735::TakeRecoverySnapshot(TSpCurveZQ735& curve)
 
 // --- scan recovery ------------------------------------------------------------------------
 
-std::string TApparaZQ735::RecoveryPath() const { return FDataDir + "/" + kRecoveryFileName; }
+std::string TApparaZQ735::RecoveryPath() const
+{
+    return FDataDir + "/" + kRecoveryFileName;
+}
 
 std::optional<TScanRecovery> TApparaZQ735::PendingRecovery(std::string* setAside)
 {
@@ -756,7 +788,10 @@ int TApparaZQ735::RestoreRecovery(const TScanRecovery& r)
     return slot;
 }
 
-void TApparaZQ735::DiscardRecovery() { std::remove(RecoveryPath().c_str()); }
+void TApparaZQ735::DiscardRecovery()
+{
+    std::remove(RecoveryPath().c_str());
+}
 
 void TApparaZQ735::ShowReading(float v)
 {

@@ -13,14 +13,6 @@
 // finishing it into a baseline) runs on the window thread through the sink's
 // Invoke, so the graph itself needs no lock.
 
-#include "acquisition/InstrumentGeometry.h"
-#include "acquisition/MeasureParams.h"
-#include "acquisition/MessageSink.h"
-#include "acquisition/ReadingConversion.h"
-#include "acquisition/ScanRecovery.h"
-#include "link/FTime.h"
-#include "spectra/SpTimeDrive.h"
-
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -31,6 +23,14 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/InstrumentGeometry.h"
+#include "acquisition/MeasureParams.h"
+#include "acquisition/MessageSink.h"
+#include "acquisition/ReadingConversion.h"
+#include "acquisition/ScanRecovery.h"
+#include "link/FTime.h"
+#include "spectra/SpTimeDrive.h"
+
 class TSpGraph735;
 class TSpCurveZQ735;
 class TZQ735Task;
@@ -39,9 +39,9 @@ class TZQ735Task;
 // SetSystemBlock. The row references of the motor type are kept as the motor
 // type they were chosen for, so the block stays a plain value of fixed size.
 struct TSystemBlock {
-    int32_t StepsAbove = 5;    // grating steps per cm-1 at and above 2000 cm-1
-    int32_t StepsBelow = 10;   // below 2000 cm-1
-    int32_t MotorType = 1;     // 0 imported ("进口"), 1 domestic ("国产")
+    int32_t StepsAbove = 5;   // grating steps per cm-1 at and above 2000 cm-1
+    int32_t StepsBelow = 10;  // below 2000 cm-1
+    int32_t MotorType = 1;    // 0 imported ("进口"), 1 domestic ("国产")
     int32_t MaxWavenumber = 4000;
     int32_t MinWavenumber = 400;
     float ZeroCoef = 1.0f;     // K
@@ -61,7 +61,8 @@ struct TScanDateTime {
 };
 inline bool ScanDateSet(const TScanDateTime& d)
 {
-    return !(d.Year == -1 && d.Month == -1 && d.Day == -1 && d.Hour == -1 && d.Minute == -1 && d.Second == -1);
+    return !(d.Year == -1 && d.Month == -1 && d.Day == -1 && d.Hour == -1 && d.Minute == -1 &&
+             d.Second == -1);
 }
 
 // A date on the calendar (years 1 to 9999) with a time of day; a damaged

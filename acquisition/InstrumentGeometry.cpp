@@ -33,9 +33,7 @@ std::array<int32_t, SlitProgramSize> BuildProgram(int motorType)
     std::array<int32_t, SlitProgramSize> t{};  // entries past the last breakpoint stay 0
     constexpr int count = sizeof Breakpoints / sizeof Breakpoints[0];
     auto entry = [&](int k) { return motorType == 0 ? Breakpoints[k].Entry0 : Breakpoints[k].Entry1; };
-    auto value = [&](int k) {
-        return (k == 0 && motorType != 0) ? FirstValueType1 : Breakpoints[k].Value;
-    };
+    auto value = [&](int k) { return (k == 0 && motorType != 0) ? FirstValueType1 : Breakpoints[k].Value; };
     for (int k = 0; k + 1 < count; ++k) {
         const int a = entry(k), b = entry(k + 1);
         const double va = value(k), vb = value(k + 1);
@@ -59,9 +57,15 @@ int TruncUp09(float v)
 
 }  // namespace
 
-const TMotorRows& MotorRowsOf(int motorType) { return motorType == 0 ? Rows0 : Rows1; }
+const TMotorRows& MotorRowsOf(int motorType)
+{
+    return motorType == 0 ? Rows0 : Rows1;
+}
 
-const int32_t* SlitProgramOf(int motorType) { return motorType == 0 ? Program0.data() : Program1.data(); }
+const int32_t* SlitProgramOf(int motorType)
+{
+    return motorType == 0 ? Program0.data() : Program1.data();
+}
 
 int StepsPerPoint(int speed)
 {
@@ -143,7 +147,10 @@ int SlitIndex(float x, const int32_t* t)
     return mid + 1;
 }
 
-float SlitBreak(float x, const int32_t* t) { return static_cast<float>(t[SlitIndex(x, t)]) * 0.1f; }
+float SlitBreak(float x, const int32_t* t)
+{
+    return static_cast<float>(t[SlitIndex(x, t)]) * 0.1f;
+}
 
 float SegmentEnd(float x, float viewTo, const int32_t* t)
 {
@@ -177,10 +184,10 @@ float WavenumberAtSteps(int position, int a, int b)
 
 int GratingStepsTo(float x, int position, int a, int b, int maxX)
 {
-    const float v = x >= 2000.0f
-                        ? (static_cast<float>(maxX) - x) * static_cast<float>(a) - static_cast<float>(position)
-                        : static_cast<float>(a) * (static_cast<float>(maxX) - 2000.0f) +
-                              (2000.0f - x) * static_cast<float>(b) - static_cast<float>(position);
+    const float v =
+        x >= 2000.0f ? (static_cast<float>(maxX) - x) * static_cast<float>(a) - static_cast<float>(position)
+                     : static_cast<float>(a) * (static_cast<float>(maxX) - 2000.0f) +
+                           (2000.0f - x) * static_cast<float>(b) - static_cast<float>(position);
     return TruncUp09(v);
 }
 

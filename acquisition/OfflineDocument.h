@@ -3,13 +3,13 @@
 // programs that open, convert and save spectrum files (zq735-cli's file
 // commands). Fonts are measured, so a QGuiApplication must exist.
 
+#include <QImage>
+#include <memory>
+
 #include "acquisition/ApparaZQ735.h"
 #include "acquisition/MessageSink.h"
 #include "plot/SpGraph735.h"
 #include "surface/SpImage.h"
-
-#include <QImage>
-#include <memory>
 
 class TOfflineDocument {
 public:

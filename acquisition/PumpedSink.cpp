@@ -53,9 +53,15 @@ int TPumpedSink::Pump(std::chrono::milliseconds wait)
         FItems.pop_front();
         lock.unlock();
         switch (item.Kind) {
-        case TItem::Message: OnMessage(item.Msg, item.W, item.L); break;
-        case TItem::Error: OnError(item.Text); break;
-        case TItem::Call: (*item.Fn)(); break;
+            case TItem::Message:
+                OnMessage(item.Msg, item.W, item.L);
+                break;
+            case TItem::Error:
+                OnError(item.Text);
+                break;
+            case TItem::Call:
+                (*item.Fn)();
+                break;
         }
         lock.lock();
         if (item.Done != nullptr) {

@@ -4,14 +4,14 @@
 // thread that owns the graph takes them in order with Pump. Invoke and
 // ShowError wait until that thread has handled them, as the window would.
 
-#include "acquisition/MessageSink.h"
-
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
+
+#include "acquisition/MessageSink.h"
 
 class TPumpedSink : public TMessageSink {
 public:

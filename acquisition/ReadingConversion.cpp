@@ -12,34 +12,34 @@ float TReadingConverter::Convert(int32_t sumA, int32_t sumB, uint8_t kind)
     constexpr float energyPercent = 100.0f / 4095.0f;
 
     switch (kind) {
-    case KindTransmittance:
-    case KindAbsorbance: {
-        float t = std::fabs(h) >= 1e-7f ? std::fabs(D * e / h) : 0.0f;
-        const float c = std::fabs(m * energyPercent);
-        const float P = PrevValue;
-        if (c >= 5.0f && c < 25.0f)
-            t = P + c * (t - P) * 0.04f;
-        else if (c < 5.0f)
-            t = P + c * (t - P) * 0.02f;
-        if (StrayLightCorr) {
-            for (int k = 1; k <= 6; ++k) {
-                if (0.5f * k < t && t <= 0.5f * (k + 1))
-                    t = t - 0.5f * k;
+        case KindTransmittance:
+        case KindAbsorbance: {
+            float t = std::fabs(h) >= 1e-7f ? std::fabs(D * e / h) : 0.0f;
+            const float c = std::fabs(m * energyPercent);
+            const float P = PrevValue;
+            if (c >= 5.0f && c < 25.0f)
+                t = P + c * (t - P) * 0.04f;
+            else if (c < 5.0f)
+                t = P + c * (t - P) * 0.02f;
+            if (StrayLightCorr) {
+                for (int k = 1; k <= 6; ++k) {
+                    if (0.5f * k < t && t <= 0.5f * (k + 1))
+                        t = t - 0.5f * k;
+                }
             }
+            PrevValue = t;
+            if (kind == KindAbsorbance && t > 0.0f)
+                t = 2.0f - std::log10(std::fabs(t));
+            return t;
         }
-        PrevValue = t;
-        if (kind == KindAbsorbance && t > 0.0f)
-            t = 2.0f - std::log10(std::fabs(t));
-        return t;
-    }
-    case KindEnergy:
-        return m * energyPercent;
-    case KindZeroReference:
-        return std::fabs(A) >= 1e-7f ? std::fabs(B / A) : 1.0f;
-    case KindFullReference:
-        return std::fabs(e) >= 1e-7f ? h * 100.0f / e : 100.0f;
-    default:
-        return 0.0f;
+        case KindEnergy:
+            return m * energyPercent;
+        case KindZeroReference:
+            return std::fabs(A) >= 1e-7f ? std::fabs(B / A) : 1.0f;
+        case KindFullReference:
+            return std::fabs(e) >= 1e-7f ? h * 100.0f / e : 100.0f;
+        default:
+            return 0.0f;
     }
 }
 

@@ -34,7 +34,10 @@ void PutI16(uint8_t* p, int16_t v)
     p[1] = static_cast<uint8_t>(u >> 8);
 }
 
-int16_t GetI16(const uint8_t* p) { return static_cast<int16_t>(uint16_t(p[0]) | uint16_t(p[1]) << 8); }
+int16_t GetI16(const uint8_t* p)
+{
+    return static_cast<int16_t>(uint16_t(p[0]) | uint16_t(p[1]) << 8);
+}
 
 // The record becomes the current parameters when the scan is restored, so
 // it must be one the parameter dialog could have made.

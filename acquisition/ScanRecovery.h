@@ -14,9 +14,6 @@
 // The checksum covers everything after the header; a file that does not add
 // up is not offered.
 
-#include "acquisition/MeasureParams.h"
-#include "spectra/CurveInfo.h"
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -25,16 +22,19 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/MeasureParams.h"
+#include "spectra/CurveInfo.h"
+
 inline constexpr char kRecoveryFileName[] = "ZQ735.rcv";
 inline constexpr char kRecoveryMagic[] = "ZQ735RECOVERY";
 inline constexpr int32_t kRecoveryVersion = 1;
 
 struct TScanRecoveryHeader {
-    char Magic[16];          // kRecoveryMagic, NUL-padded
-    int32_t Version;         // kRecoveryVersion
-    int32_t PointCount;      // the values that follow; equals the descriptor's
-    int16_t Started[6];      // local time the scan began: year, month, day, hour, minute, second
-    uint32_t Checksum;       // FNV-1a over every byte after the header
+    char Magic[16];      // kRecoveryMagic, NUL-padded
+    int32_t Version;     // kRecoveryVersion
+    int32_t PointCount;  // the values that follow; equals the descriptor's
+    int16_t Started[6];  // local time the scan began: year, month, day, hour, minute, second
+    uint32_t Checksum;   // FNV-1a over every byte after the header
 };
 
 inline constexpr std::size_t RecoveryHeaderSize = 40;

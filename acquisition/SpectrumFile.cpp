@@ -4,13 +4,7 @@
 // record is checked against what the file holds before anything in memory
 // changes, so a damaged file leaves the graph as it was.
 
-#include "acquisition/ApparaZQ735.h"
-#include "acquisition/ReadingConversion.h"
-#include "acquisition/ScanRecovery.h"
-#include "fileio/AtomicFile.h"
-#include "fileio/RegularFile.h"
-#include "plot/SpGraph735.h"
-#include "spectra/SpCurveZQ735.h"
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -19,8 +13,15 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <unistd.h>
 #include <vector>
+
+#include "acquisition/ApparaZQ735.h"
+#include "acquisition/ReadingConversion.h"
+#include "acquisition/ScanRecovery.h"
+#include "fileio/AtomicFile.h"
+#include "fileio/RegularFile.h"
+#include "plot/SpGraph735.h"
+#include "spectra/SpCurveZQ735.h"
 
 namespace {
 
@@ -123,8 +124,8 @@ bool StoredCurveInfoUsable(const TCurveInfo& d)
         return false;
     if (d.Seg1Count < 0 || d.Seg2Count < 0 || d.Seg1Count > MaxPoints || d.Seg2Count > MaxPoints)
         return false;
-    const int32_t segs = (d.Seg1Count > 0 && d.Seg2Count > 0) ? d.Seg1Count + d.Seg2Count - 1
-                                                               : d.Seg1Count + d.Seg2Count;
+    const int32_t segs =
+        (d.Seg1Count > 0 && d.Seg2Count > 0) ? d.Seg1Count + d.Seg2Count - 1 : d.Seg1Count + d.Seg2Count;
     if (segs != d.Capacity)
         return false;
     return Finite({d.XLimitMin, d.XLimitMax, d.YLimitMin, d.YLimitMax, d.XViewFrom, d.XViewTo, d.YViewFrom,
@@ -166,7 +167,8 @@ int TApparaZQ735::SaveSpectrumFile(const std::string& path, TScanDateTime& date)
                    static_cast<int16_t>(tm.tm_mday),        static_cast<int16_t>(tm.tm_hour),
                    static_cast<int16_t>(tm.tm_min),         static_cast<int16_t>(tm.tm_sec)};
     }
-    const int16_t d[6] = {stamped.Year, stamped.Month, stamped.Day, stamped.Hour, stamped.Minute, stamped.Second};
+    const int16_t d[6] = {stamped.Year, stamped.Month,  stamped.Day,
+                          stamped.Hour, stamped.Minute, stamped.Second};
     AppendBytes(out, d, sizeof d);
 
     // A full disk or a crash half-way leaves the file that was there.
@@ -262,7 +264,10 @@ int TApparaZQ735::OpenSpectrumFile(const std::string& path, TScanDateTime& date)
     return 0;
 }
 
-std::string TApparaZQ735::HundredLinePath() const { return FDataDir + "/BK100.dat"; }
+std::string TApparaZQ735::HundredLinePath() const
+{
+    return FDataDir + "/BK100.dat";
+}
 
 TSpCurveZQ735* TApparaZQ735::LoadHundredLine()
 {

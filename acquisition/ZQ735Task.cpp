@@ -1,19 +1,22 @@
 #include "acquisition/ZQ735Task.h"
 
-#include "acquisition/ApparaZQ735.h"
-#include "link/SpComm.h"
-
 #include <chrono>
 #include <cmath>
 #include <span>
 #include <thread>
+
+#include "acquisition/ApparaZQ735.h"
+#include "link/SpComm.h"
 
 namespace {
 
 constexpr int ResultStopped = TSpCmd735::kResultStopped;
 constexpr int CalibrationPeriods = 8;
 
-bool EndsProcedure(int r) { return r < 0 || r == ResultStopped; }
+bool EndsProcedure(int r)
+{
+    return r < 0 || r == ResultStopped;
+}
 
 }  // namespace
 
@@ -37,9 +40,15 @@ void TZQ735Task::Stop()
     FCmd.SendStop();
 }
 
-int TZQ735Task::Periods() const { return PeriodsPerPoint(FModel.CurrentParams().Response); }
+int TZQ735Task::Periods() const
+{
+    return PeriodsPerPoint(FModel.CurrentParams().Response);
+}
 
-int TZQ735Task::StepsPerPointNow() const { return StepsPerPoint(FModel.CurrentParams().Speed); }
+int TZQ735Task::StepsPerPointNow() const
+{
+    return StepsPerPoint(FModel.CurrentParams().Speed);
+}
 
 void TZQ735Task::Run()
 {
@@ -76,23 +85,29 @@ void TZQ735Task::Run()
 int TZQ735Task::RunCommand(int command)
 {
     switch (command) {
-    case CmdReset: return SystemReset();
-    case CmdGoto: return GotoWavenumber(FGotoTarget.load());
-    case CmdApply: return ApplyParams();
-    case CmdScan: {
-        int r = FModel.CurrentParams().ScanMode == 2 ? TimeDrive() : WavenumberScan();
-        // The instrument follows the parameters given back after a 100 %
-        // baseline scan, so that its readings are taken as the labels say.
-        if (FModel.ScanCommandEnded() && r >= 0) {
-            const int applied = ApplyParams();
-            if (applied < 0)
-                r = applied;
+        case CmdReset:
+            return SystemReset();
+        case CmdGoto:
+            return GotoWavenumber(FGotoTarget.load());
+        case CmdApply:
+            return ApplyParams();
+        case CmdScan: {
+            int r = FModel.CurrentParams().ScanMode == 2 ? TimeDrive() : WavenumberScan();
+            // The instrument follows the parameters given back after a 100 %
+            // baseline scan, so that its readings are taken as the labels say.
+            if (FModel.ScanCommandEnded() && r >= 0) {
+                const int applied = ApplyParams();
+                if (applied < 0)
+                    r = applied;
+            }
+            return r;
         }
-        return r;
-    }
-    case CmdCalibrate: return CalibrateReferences();
-    case CmdConnect: return ConnectCheck();
-    default: return 0;  // unknown codes are dropped
+        case CmdCalibrate:
+            return CalibrateReferences();
+        case CmdConnect:
+            return ConnectCheck();
+        default:
+            return 0;  // unknown codes are dropped
     }
 }
 
@@ -463,4 +478,7 @@ void TZQ735Task::ClosingPartDone(int parts)
         FModel.ReportReset(1, 0, parts);
 }
 
-void TZQ735Task::OnWait(int phase, int value) { FModel.PostWait(phase, value); }
+void TZQ735Task::OnWait(int phase, int value)
+{
+    FModel.PostWait(phase, value);
+}

@@ -4,12 +4,12 @@
 // window has stored a command it runs it to the end through the command set.
 // The window reaches it only through the request operations and Stop.
 
+#include <atomic>
+#include <cstdint>
+
 #include "acquisition/SpCmd735.h"
 #include "acquisition/SpTaskBase.h"
 #include "link/FTime.h"
-
-#include <atomic>
-#include <cstdint>
 
 class TApparaZQ735;
 class TSpComm;

@@ -47,7 +47,6 @@ public:
         }
         return nullptr;
     }
-
 };
 
 }  // namespace cli

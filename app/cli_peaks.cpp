@@ -22,8 +22,9 @@ constexpr int32_t kCapacity = 200;
 
 int Usage()
 {
-    std::fprintf(stderr,
-                 "zq735-cli: usage: peaks FILE.ir [--curve N] --height H [--from X --to X] [--csv] [--png FILE]\n");
+    std::fprintf(
+        stderr,
+        "zq735-cli: usage: peaks FILE.ir [--curve N] --height H [--from X --to X] [--csv] [--png FILE]\n");
     return cli::ExitUsage;
 }
 
@@ -100,7 +101,8 @@ int RunPeaks(const std::vector<std::string>& args)
         const auto xs = static_cast<float>(from), xe = static_cast<float>(to);
         const QString message = ApplyRangesMessage(params, xs, xe, params.YStart, params.YEnd);
         if (!message.isEmpty()) {
-            std::fprintf(stderr, "zq735-cli: 输入的坐标范围不正确\n%s\n", message.trimmed().toStdString().c_str());
+            std::fprintf(stderr, "zq735-cli: 输入的坐标范围不正确\n%s\n",
+                         message.trimmed().toStdString().c_str());
             return cli::ExitUsage;
         }
         file.Model().SetRanges(xs, xe, params.YStart, params.YEnd);
@@ -108,8 +110,8 @@ int RunPeaks(const std::vector<std::string>& args)
 
     std::vector<float> px(kCapacity), py(kCapacity), vx(kCapacity), vy(kCapacity);
     int32_t np = 0, nv = 0;
-    c->FindPeaks(static_cast<float>(height), 0, px.data(), py.data(), vx.data(), vy.data(), kCapacity, kCapacity,
-                 np, nv);
+    c->FindPeaks(static_cast<float>(height), 0, px.data(), py.data(), vx.data(), vy.data(), kCapacity,
+                 kCapacity, np, nv);
     const TMeasureParams* own = file.Model().ParamsOfSlot(slot);
     std::vector<TBandMetrics> peakBands, valleyBands;
     c->BandMetricsOf(

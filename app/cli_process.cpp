@@ -8,15 +8,6 @@
 // file exits 2, an operation the data refuses exits 1 with the operator's
 // message of the window, and in both cases nothing is written.
 
-#include "acquisition/ApparaZQ735.h"
-#include "acquisition/CurveProcessing.h"
-#include "app/CliCommand.h"
-#include "acquisition/OfflineDocument.h"
-#include "plot/SpGraph735.h"
-#include "spectra/Processing.h"
-#include "spectra/SpCurveZQ735.h"
-#include "surface/SpImage.h"
-
 #include <QImage>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +16,15 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "acquisition/ApparaZQ735.h"
+#include "acquisition/CurveProcessing.h"
+#include "acquisition/OfflineDocument.h"
+#include "app/CliCommand.h"
+#include "plot/SpGraph735.h"
+#include "spectra/Processing.h"
+#include "spectra/SpCurveZQ735.h"
+#include "surface/SpImage.h"
 
 namespace {
 
@@ -136,7 +136,8 @@ int Refused(const char* text)
 
 // Curves store 32-bit floats: a constant must keep its size there, neither
 // turning infinite nor vanishing to zero.
-const std::string kFloatRangeText = "a decimal number a 32-bit float holds: 0, or 1.4e-45 to 3.4e38 in magnitude";
+const std::string kFloatRangeText =
+    "a decimal number a 32-bit float holds: 0, or 1.4e-45 to 3.4e38 in magnitude";
 bool FitsFloat(double d)
 {
     const auto f = static_cast<float>(d);

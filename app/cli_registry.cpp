@@ -22,7 +22,10 @@ bool Register(const TFileCommand& command)
     return true;
 }
 
-const std::vector<TFileCommand>& FileCommands() { return Table(); }
+const std::vector<TFileCommand>& FileCommands()
+{
+    return Table();
+}
 
 const TFileCommand* FindFileCommand(const std::string& name)
 {

@@ -1,15 +1,15 @@
 // zq735-check: finds the instrument (or starts the simulated one), connects
 // through the program's own serial code and reports what it answers.
 
-#include "acquisition/SpCmd735.h"
-#include "link/SpComm.h"
-#include "sim/SimPtyHost.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+
+#include "acquisition/SpCmd735.h"
+#include "link/SpComm.h"
+#include "sim/SimPtyHost.h"
 
 namespace {
 

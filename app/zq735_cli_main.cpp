@@ -4,21 +4,6 @@
 //
 // Exit status: 0 success, 1 instrument failure, 2 bad arguments or bad file.
 
-#include "acquisition/ApparaZQ735.h"
-#include "app/CliCommand.h"
-#include "text/GbkText.h"
-#include "acquisition/PumpedSink.h"
-#include "acquisition/ThrTask.h"
-#include "acquisition/ZQ735Task.h"
-#include "fileio/AtomicFile.h"
-#include "fileio/FolderLock.h"
-#include "link/SpComm.h"
-#include "plot/SpGraph735.h"
-#include "surface/SpImage.h"
-#include "sim/SimPtyHost.h"
-#include "spectra/SpCurveZQ735.h"
-#include "ui/SysConfig.h"
-
 #include <QGuiApplication>
 #include <QImage>
 #include <chrono>
@@ -31,6 +16,21 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "acquisition/ApparaZQ735.h"
+#include "acquisition/PumpedSink.h"
+#include "acquisition/ThrTask.h"
+#include "acquisition/ZQ735Task.h"
+#include "app/CliCommand.h"
+#include "fileio/AtomicFile.h"
+#include "fileio/FolderLock.h"
+#include "link/SpComm.h"
+#include "plot/SpGraph735.h"
+#include "sim/SimPtyHost.h"
+#include "spectra/SpCurveZQ735.h"
+#include "surface/SpImage.h"
+#include "text/GbkText.h"
+#include "ui/SysConfig.h"
 
 namespace {
 
@@ -105,40 +105,41 @@ protected:
     void OnMessage(unsigned message, intptr_t w, intptr_t l) override
     {
         switch (message) {
-        case UM_STATE:
-            State = static_cast<int>(l);
-            ++StatesSeen;
-            break;
-        case UM_BUSY:
-            if (l == 0) {
-                Busy = true;
-                ++BusyStarts;
-            } else if (Busy) {
+            case UM_STATE:
+                State = static_cast<int>(l);
+                ++StatesSeen;
+                break;
+            case UM_BUSY:
+                if (l == 0) {
+                    Busy = true;
+                    ++BusyStarts;
+                } else if (Busy) {
+                    Busy = false;
+                    Ended = true;
+                }
+                break;
+            case UM_TASK_FAILED:
                 Busy = false;
                 Ended = true;
-            }
-            break;
-        case UM_TASK_FAILED:
-            Busy = false;
-            Ended = true;
-            Failed = true;
-            FailCode = static_cast<int>(l);
-            break;
-        case UM_POSITION:
-            if (w == 0)
-                Wavenumber = static_cast<float>(l) / 10.0f;
-            break;
-        case UM_READING:
-            Reading = static_cast<double>(l) / 10000.0;
-            Wavenumber = static_cast<float>(w) / 100.0f;
-            break;
-        case UM_RESET_PROGRESS:
-            if ((w & 0xFFFF) == 3) {
-                ResetEnded = true;
-                ResetEnd = static_cast<int>(l);
-            }
-            break;
-        default: break;
+                Failed = true;
+                FailCode = static_cast<int>(l);
+                break;
+            case UM_POSITION:
+                if (w == 0)
+                    Wavenumber = static_cast<float>(l) / 10.0f;
+                break;
+            case UM_READING:
+                Reading = static_cast<double>(l) / 10000.0;
+                Wavenumber = static_cast<float>(w) / 100.0f;
+                break;
+            case UM_RESET_PROGRESS:
+                if ((w & 0xFFFF) == 3) {
+                    ResetEnded = true;
+                    ResetEnd = static_cast<int>(l);
+                }
+                break;
+            default:
+                break;
         }
     }
     void OnError(const std::string& text) override { Error = text; }
@@ -242,8 +243,8 @@ struct TSession {
             TCurveInfo info{};
             c->GetInfo(info);
             const int pct = info.Capacity > 0 ? 100 * info.PointCount / info.Capacity : 0;
-            std::fprintf(stderr, "\r%s  %8.1f cm-1  %3d %%  ", what, static_cast<double>(Model->CurrentWavenumber()),
-                         pct);
+            std::fprintf(stderr, "\r%s  %8.1f cm-1  %3d %%  ", what,
+                         static_cast<double>(Model->CurrentWavenumber()), pct);
         } else {
             std::fprintf(stderr, "\r%s  %8.1f cm-1  ", what, static_cast<double>(Model->CurrentWavenumber()));
         }
@@ -276,11 +277,16 @@ private:
 const char* StateText(int s)
 {
     switch (s) {
-    case StateNone: return "no instrument";
-    case StateChecking: return "checking";
-    case StatePresent: return "present, not reset";
-    case StateReady: return "ready";
-    default: return "status";
+        case StateNone:
+            return "no instrument";
+        case StateChecking:
+            return "checking";
+        case StatePresent:
+            return "present, not reset";
+        case StateReady:
+            return "ready";
+        default:
+            return "status";
     }
 }
 
@@ -431,16 +437,18 @@ int DoInfo(TSession& s, const std::string& path)
                     GbkFieldToUtf8(info.Name).c_str(), info.PointCount, GbkFieldToUtf8(info.XTitle).c_str(),
                     static_cast<double>(info.XDataFrom), static_cast<double>(info.XDataTo),
                     GbkFieldToUtf8(info.XUnit).c_str(), GbkFieldToUtf8(info.YTitle).c_str());
-        std::printf("  mode %s, speed %s, slit %s, response %s, %s, count %d, time %.0f s, range %.1f -> %.1f\n",
-                    ModeText(p), SpeedText(p), SlitText(p), ResponseText(p), ScanModeText(p), p.ScanCount,
-                    static_cast<double>(p.ScanTime), static_cast<double>(p.XStart), static_cast<double>(p.XEnd));
+        std::printf(
+            "  mode %s, speed %s, slit %s, response %s, %s, count %d, time %.0f s, range %.1f -> %.1f\n",
+            ModeText(p), SpeedText(p), SlitText(p), ResponseText(p), ScanModeText(p), p.ScanCount,
+            static_cast<double>(p.ScanTime), static_cast<double>(p.XStart), static_cast<double>(p.XEnd));
         if (p.BatchNo[0] != 0 || p.Note[0] != 0)
             std::printf("  batch \"%s\", note \"%s\"\n", GbkFieldToUtf8(p.BatchNo).c_str(),
                         GbkFieldToUtf8(p.Note).c_str());
     }
     const TScanDateTime& d = s.Date;
     if (ScanDateSet(d))
-        std::printf("date: %04d-%02d-%02d %02d:%02d:%02d\n", d.Year, d.Month, d.Day, d.Hour, d.Minute, d.Second);
+        std::printf("date: %04d-%02d-%02d %02d:%02d:%02d\n", d.Year, d.Month, d.Day, d.Hour, d.Minute,
+                    d.Second);
     else
         std::printf("date: none\n");
     return ExitOk;

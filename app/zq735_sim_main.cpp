@@ -2,8 +2,7 @@
 // path to open on its first line, then serves until SIGTERM/SIGINT, until
 // --seconds run out, or until a hangup fault closes the line.
 
-#include "sim/SimFault.h"
-#include "sim/SimPtyHost.h"
+#include <pthread.h>
 
 #include <charconv>
 #include <chrono>
@@ -12,8 +11,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <pthread.h>
 #include <string>
+
+#include "sim/SimFault.h"
+#include "sim/SimPtyHost.h"
 
 namespace {
 

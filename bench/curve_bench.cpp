@@ -2,20 +2,19 @@
 // appended and drawn at once (DrawNew), without repainting the spectrum. The
 // goal is well under 50 us per point on a 2601-point wavenumber curve.
 
-#include "surface/SpImage.h"
-#include "spectra/CurveInfo.h"
-#include "spectra/SpCurveOwner.h"
-#include "spectra/SpCurveZQ735.h"
-
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <QImage>
-
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include "spectra/CurveInfo.h"
+#include "spectra/SpCurveOwner.h"
+#include "spectra/SpCurveZQ735.h"
+#include "surface/SpImage.h"
 
 namespace {
 
@@ -92,7 +91,7 @@ void BM_PaintFullCurve(benchmark::State& state)
 }
 BENCHMARK(BM_PaintFullCurve)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

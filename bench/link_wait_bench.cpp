@@ -3,14 +3,15 @@
 // Compare the CPU time with the real time: the polls sleep, so the ratio
 // (reported as cpu_share) stays near zero.
 
-#include "link/SpComm.h"
-
 #include <benchmark/benchmark.h>
-#include <ctime>
 #include <fcntl.h>
-#include <stdexcept>
 #include <termios.h>
 #include <unistd.h>
+
+#include <ctime>
+#include <stdexcept>
+
+#include "link/SpComm.h"
 
 namespace {
 

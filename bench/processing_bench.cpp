@@ -5,6 +5,7 @@
 // Goals: processing 0.5 ms, JCAMP-DX 5 ms, spectrum files 10 ms each.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -13,7 +14,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "acquisition/ApparaZQ735.h"
@@ -92,7 +92,9 @@ void BM_ArithmeticCurves(benchmark::State& state)
 }
 void BM_ArithmeticConstant(benchmark::State& state)
 {
-    RunOnCopy(state, [](std::vector<float>& v) { CombineWithConstant(v.data(), kProcessingPoints, ArithMul, 1.5f); });
+    RunOnCopy(state, [](std::vector<float>& v) {
+        CombineWithConstant(v.data(), kProcessingPoints, ArithMul, 1.5f);
+    });
 }
 BENCHMARK(BM_ConvertTA)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Smooth)->Unit(benchmark::kMicrosecond);

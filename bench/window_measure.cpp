@@ -23,10 +23,10 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
-#include <functional>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>

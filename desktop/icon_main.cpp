@@ -24,8 +24,8 @@ const QColor TileColor(0x1f, 0x4e, 0x79);
 const QColor ChartColor(0xff, 0xff, 0xff);
 const QColor TraceColor(0xc0, 0x39, 0x2b);
 constexpr double TraceWidth = 11;
-const std::vector<QPointF> Trace = {{40, 76},  {68, 78},   {84, 160}, {98, 80},  {122, 84},  {136, 184},
-                                    {152, 86}, {172, 90},  {184, 136}, {196, 92}, {216, 94}};
+const std::vector<QPointF> Trace = {{40, 76},  {68, 78},  {84, 160},  {98, 80},  {122, 84}, {136, 184},
+                                    {152, 86}, {172, 90}, {184, 136}, {196, 92}, {216, 94}};
 
 QString SvgText()
 {

@@ -1,8 +1,9 @@
-#include "fileio/RegularFile.h"
-#include "formats/Jcamp.h"
+#include <unistd.h>
 
 #include <fstream>
-#include <unistd.h>
+
+#include "fileio/RegularFile.h"
+#include "formats/Jcamp.h"
 
 bool ReadTextFile(const std::string& path, std::string& text, std::string& error)
 {

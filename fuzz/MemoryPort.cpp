@@ -5,11 +5,11 @@
 
 #include "fuzz/MemoryPort.h"
 
-#include "link/CommPort.h"
-#include "link/FTime.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "link/CommPort.h"
+#include "link/FTime.h"
 
 namespace {
 
@@ -51,7 +51,10 @@ void SetReply(const uint8_t* data, size_t size, size_t chunk)
     Arrive();
 }
 
-const std::vector<uint8_t>& Written() { return Reply().Written; }
+const std::vector<uint8_t>& Written()
+{
+    return Reply().Written;
+}
 
 }  // namespace fuzz
 
@@ -59,7 +62,10 @@ const std::vector<uint8_t>& Written() { return Reply().Written; }
 
 TCommPort::TCommPort() : FPortName("/dev/ttyS0") {}
 
-TCommPort::~TCommPort() { Close(); }
+TCommPort::~TCommPort()
+{
+    Close();
+}
 
 void TCommPort::SetPortName(const std::string& name)
 {
@@ -113,9 +119,15 @@ int TCommPort::Read(uint8_t* buffer, unsigned count)
     return static_cast<int>(got);
 }
 
-bool TCommPort::PurgeInput() { return IsOpen(); }
+bool TCommPort::PurgeInput()
+{
+    return IsOpen();
+}
 
-bool TCommPort::Flush() { return IsOpen(); }
+bool TCommPort::Flush()
+{
+    return IsOpen();
+}
 
 int TCommPort::BytesWaiting()
 {
@@ -136,7 +148,10 @@ std::chrono::steady_clock::time_point& VirtualNow()
 }
 }  // namespace
 
-std::chrono::steady_clock::time_point TCommPort::Now() { return VirtualNow(); }
+std::chrono::steady_clock::time_point TCommPort::Now()
+{
+    return VirtualNow();
+}
 
 void TCommPort::WaitInput(long us, int)
 {
@@ -154,4 +169,7 @@ void TCommPort::SleepUntil(std::chrono::steady_clock::time_point until, int)
 
 // --- FTime: the command set's fixed pauses pass at once -----------------------
 
-int FTime::DelayMs(double) { return 1; }
+int FTime::DelayMs(double)
+{
+    return 1;
+}

@@ -1,12 +1,12 @@
 // CSV import: the text read, then put into a model's free curve slots as
 // "导入…" does.
 
+#include <string_view>
+
 #include "acquisition/OfflineDocument.h"
 #include "formats/Csv.h"
 #include "formats/SpectrumCurves.h"
 #include "fuzz/FuzzGuiApp.h"
-
-#include <string_view>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

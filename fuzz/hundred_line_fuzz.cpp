@@ -1,14 +1,14 @@
 // The 100 % baseline file "BK100.dat", loaded by the model from its data folder.
 
+#include <QImage>
+#include <memory>
+
 #include "acquisition/ApparaZQ735.h"
 #include "acquisition/MessageSink.h"
 #include "fuzz/FuzzGuiApp.h"
 #include "fuzz/FuzzSupport.h"
 #include "plot/SpGraph735.h"
 #include "surface/SpImage.h"
-
-#include <QImage>
-#include <memory>
 
 namespace {
 

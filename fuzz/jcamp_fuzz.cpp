@@ -1,13 +1,13 @@
 // JCAMP-DX import: the text read, then put into a model's free curve slot as
 // "导入…" does.
 
+#include <string_view>
+#include <vector>
+
 #include "acquisition/OfflineDocument.h"
 #include "formats/Jcamp.h"
 #include "formats/SpectrumCurves.h"
 #include "fuzz/FuzzGuiApp.h"
-
-#include <string_view>
-#include <vector>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

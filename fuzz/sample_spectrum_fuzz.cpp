@@ -1,8 +1,8 @@
 // The simulator's sample files (--sample FILE): two-column text or JCAMP-DX.
 
-#include "sim/SampleSpectrum.h"
-
 #include <string_view>
+
+#include "sim/SampleSpectrum.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

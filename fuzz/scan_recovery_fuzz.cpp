@@ -1,10 +1,10 @@
 // The scan recovery file "ZQ735.rcv": parsed, and what passes is written back
 // and must parse to the same record.
 
-#include "acquisition/ScanRecovery.h"
-
 #include <cstdlib>
 #include <cstring>
+
+#include "acquisition/ScanRecovery.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,13 +1,14 @@
 #include "link/CommPort.h"
 
-#include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 
 namespace {
 
@@ -17,15 +18,24 @@ constexpr int OutputQueueSize = 9216;   // kept for reference with the instrumen
 speed_t BaudConstant(uint32_t baud)
 {
     switch (baud) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    default: return B0;
+        case 1200:
+            return B1200;
+        case 2400:
+            return B2400;
+        case 4800:
+            return B4800;
+        case 9600:
+            return B9600;
+        case 19200:
+            return B19200;
+        case 38400:
+            return B38400;
+        case 57600:
+            return B57600;
+        case 115200:
+            return B115200;
+        default:
+            return B0;
     }
 }
 
@@ -53,7 +63,10 @@ bool WaitFd(int fd, short events, long long ms)
 
 TCommPort::TCommPort() : FPortName("/dev/ttyS0") {}
 
-TCommPort::~TCommPort() { Close(); }
+TCommPort::~TCommPort()
+{
+    Close();
+}
 
 void TCommPort::SetPortName(const std::string& name)
 {
@@ -151,9 +164,9 @@ int TCommPort::Read(uint8_t* buffer, unsigned count)
     if (fd < 0 || buffer == nullptr || count == 0)
         return 0;
     // Total time-out from the first byte asked; an interval time-out between bytes.
-    const long long deadline =
-        NowMs() + static_cast<long long>(FTimeouts.ReadTotalTimeoutMultiplier) * count +
-        FTimeouts.ReadTotalTimeoutConstant;
+    const long long deadline = NowMs() +
+                               static_cast<long long>(FTimeouts.ReadTotalTimeoutMultiplier) * count +
+                               FTimeouts.ReadTotalTimeoutConstant;
     unsigned got = 0;
     while (got < count) {
         long long wait = deadline - NowMs();
@@ -218,7 +231,10 @@ void TCommPort::WaitInput(long us, int wakeFd)
     SleepUntil(until, wakeFd);
 }
 
-std::chrono::steady_clock::time_point TCommPort::Now() { return std::chrono::steady_clock::now(); }
+std::chrono::steady_clock::time_point TCommPort::Now()
+{
+    return std::chrono::steady_clock::now();
+}
 
 void TCommPort::SleepUntil(std::chrono::steady_clock::time_point until, int wakeFd)
 {

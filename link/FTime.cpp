@@ -1,8 +1,9 @@
 #include "link/FTime.h"
-#include "link/TimeScale.h"
 
 #include <cmath>
 #include <cstdlib>
+
+#include "link/TimeScale.h"
 
 double ParseTimeScale(const char* text)
 {
@@ -21,7 +22,10 @@ double LinkTimeScale()
     return scale;
 }
 
-FTime::FTime() { Start(); }
+FTime::FTime()
+{
+    Start();
+}
 
 int FTime::Start()
 {

@@ -1,9 +1,9 @@
 // The one blocking member of FTime, apart from the rest so that a build that
 // must not wait (the command-set fuzz target) can put its own in its place.
 
-#include "link/FTime.h"
-
 #include <thread>
+
+#include "link/FTime.h"
 
 int FTime::DelayMs(double ms)
 {

@@ -1,12 +1,14 @@
 #include "link/SpComm.h"
-#include "link/TimeScale.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <mutex>
-#include <sys/eventfd.h>
-#include <unistd.h>
+
+#include "link/TimeScale.h"
 
 TSpComm::TSpComm(std::unique_ptr<TPortEnumerator> enumerator)
     : FPort(std::make_unique<TUsbCommPort>(std::move(enumerator))),

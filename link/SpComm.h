@@ -7,13 +7,13 @@
 // device, or for the time the missing bytes take to come, so a worker waiting
 // on the instrument wakes a few times per wait, not once a millisecond.
 
-#include "link/FTime.h"
-#include "link/SpMutex.h"
-#include "link/UsbCommPort.h"
-
 #include <atomic>
 #include <cstdint>
 #include <memory>
+
+#include "link/FTime.h"
+#include "link/SpMutex.h"
+#include "link/UsbCommPort.h"
 
 class TSpComm {
 public:

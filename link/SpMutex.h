@@ -11,7 +11,11 @@ class TSpMutex {
 public:
     // The time-out is accepted for the callers' sake and ignored: every
     // holder releases within its own poll budget.
-    void Lock(unsigned timeoutMs = 0xFFFFFFFFu) { (void)timeoutMs; FMutex.lock(); }
+    void Lock(unsigned timeoutMs = 0xFFFFFFFFu)
+    {
+        (void)timeoutMs;
+        FMutex.lock();
+    }
     void Unlock() { FMutex.unlock(); }
 
     // BasicLockable, for std::lock_guard / std::unique_lock.

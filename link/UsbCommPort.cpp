@@ -1,7 +1,8 @@
 #include "link/UsbCommPort.h"
 
-#include <cstring>
 #include <libserialport.h>
+
+#include <cstring>
 
 std::vector<std::string> TSystemPortEnumerator::FriendlyNames()
 {

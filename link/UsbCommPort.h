@@ -2,11 +2,11 @@
 // The serial port of the instrument's USB-serial adapter, found by the
 // adapter's friendly name among the ports present.
 
-#include "link/CommPort.h"
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "link/CommPort.h"
 
 // Lists the friendly names of the serial ports present, in enumeration
 // order. The real one asks libserialport; tests hand in their own list.

@@ -17,9 +17,9 @@
 #include <thread>
 
 #include "plot/GraphGeometry.h"
-#include "surface/SpImage.h"
 #include "spectra/CurveInfo.h"
 #include "spectra/SpCurveOwner.h"
+#include "surface/SpImage.h"
 
 class TSpCurveZQ735;
 

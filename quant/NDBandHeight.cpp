@@ -1,10 +1,10 @@
 #include "quant/NDBandHeight.h"
 
-#include "spectra/SpCurveZQ735.h"
-#include "text/GbkText.h"
-
 #include <cmath>
 #include <mutex>
+
+#include "spectra/SpCurveZQ735.h"
+#include "text/GbkText.h"
 
 namespace {
 

@@ -17,9 +17,9 @@ struct TNDBandPlaces {
 
 enum : int {
     NDBandOk = 0,
-    NDBandOutside = -1,   // a wavenumber lies outside the spectrum's points
-    NDBandBadSpec = -2,   // the two baseline wavenumbers coincide
-    NDBandNoLight = -3,   // a transmittance of 0 or below at one of the wavenumbers
+    NDBandOutside = -1,  // a wavenumber lies outside the spectrum's points
+    NDBandBadSpec = -2,  // the two baseline wavenumbers coincide
+    NDBandNoLight = -3,  // a transmittance of 0 or below at one of the wavenumbers
 };
 
 // x: abscissas (rising or falling), y: ordinates, in %T or (absorbance) Abs.

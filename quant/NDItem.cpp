@@ -79,7 +79,8 @@ TNDItem DeserializeNDItem(const uint8_t* in)
     item.CorrMass = std::bit_cast<float>(GetU32(p));
     item.MeasCount = static_cast<int32_t>(GetU32(p));
     TNDSystemTime& d = item.MeasDate;
-    for (uint16_t* f : {&d.Year, &d.Month, &d.DayOfWeek, &d.Day, &d.Hour, &d.Minute, &d.Second, &d.Milliseconds})
+    for (uint16_t* f :
+         {&d.Year, &d.Month, &d.DayOfWeek, &d.Day, &d.Hour, &d.Minute, &d.Second, &d.Milliseconds})
         *f = GetU16(p);
     std::memcpy(item.Remark, p, sizeof item.Remark);
     p += sizeof item.Remark;

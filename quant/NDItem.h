@@ -24,13 +24,13 @@ struct TNDItem {
     char ItemName[20];    // GBK, NUL-terminated, at most 19 bytes
     char ItemNumber[20];  // GBK, NUL-terminated, at most 19 bytes
     float AbsValue;
-    float QuartzMass;     // in the table's unit
-    float CorrMass;       // in the table's unit
+    float QuartzMass;  // in the table's unit
+    float CorrMass;    // in the table's unit
     int32_t MeasCount;
     TNDSystemTime MeasDate;
-    char Remark[50];      // GBK, NUL-terminated, at most 49 bytes
-    uint8_t Complete;     // 1 when Abs, quartz mass and corrected mass are numbers
-    uint8_t Padding;      // written as 0
+    char Remark[50];   // GBK, NUL-terminated, at most 49 bytes
+    uint8_t Complete;  // 1 when Abs, quartz mass and corrected mass are numbers
+    uint8_t Padding;   // written as 0
 };
 
 inline constexpr std::size_t NDItemSize = 124;
@@ -57,7 +57,7 @@ TNDItem ZeroNDItem();
 // written as 0 and ignored when read.
 void SerializeNDItem(const TNDItem& item, uint8_t* out);  // out: 124 bytes
 TNDItemBytes SerializeNDItem(const TNDItem& item);
-TNDItem DeserializeNDItem(const uint8_t* in);             // in: 124 bytes
+TNDItem DeserializeNDItem(const uint8_t* in);  // in: 124 bytes
 
 // The current local date and time.
 TNDSystemTime NDNow();

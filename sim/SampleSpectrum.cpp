@@ -1,5 +1,4 @@
 #include "sim/SampleSpectrum.h"
-#include "fileio/RegularFile.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,15 +8,17 @@
 #include <optional>
 #include <system_error>
 
+#include "fileio/RegularFile.h"
+
 namespace {
 
 // ---------------------------------------------------------------------------------------------
 // Built-in polystyrene film
 
 struct TBand {
-    double Centre;      // cm-1
-    double PeakAbs;     // absorbance at the centre
-    double HalfWidth;   // half width at half height, cm-1
+    double Centre;     // cm-1
+    double PeakAbs;    // absorbance at the centre
+    double HalfWidth;  // half width at half height, cm-1
 };
 
 // A film of about 40 um. The strong bands are kept short of total absorption (a few %T left) so each
@@ -25,28 +26,11 @@ struct TBand {
 // shoulder bands stay a few %T below the baseline. Close pairs (3082/3060/3027, 1601/1583) are narrow
 // enough that each keeps its own minimum within a fraction of a wavenumber of its centre.
 constexpr TBand kPolystyreneBands[] = {
-    {3082.0, 0.30, 5.0},
-    {3060.0, 0.55, 6.0},
-    {3027.0, 1.10, 7.0},
-    {3001.0, 0.25, 5.0},
-    {2924.0, 1.00, 12.0},
-    {2850.0, 0.50, 9.0},
-    {1943.0, 0.12, 8.0},
-    {1871.0, 0.08, 8.0},
-    {1801.0, 0.07, 8.0},
-    {1601.0, 0.50, 4.0},
-    {1583.0, 0.15, 3.5},
-    {1493.0, 1.20, 5.0},
-    {1452.0, 1.15, 6.0},
-    {1181.0, 0.10, 4.0},
-    {1154.0, 0.12, 4.0},
-    {1069.0, 0.22, 4.0},
-    {1028.0, 0.45, 4.0},
-    {907.0, 0.40, 4.0},
-    {842.0, 0.12, 5.0},
-    {757.0, 1.25, 5.0},
-    {698.0, 1.35, 6.0},
-    {540.0, 0.60, 8.0},
+    {3082.0, 0.30, 5.0}, {3060.0, 0.55, 6.0}, {3027.0, 1.10, 7.0}, {3001.0, 0.25, 5.0}, {2924.0, 1.00, 12.0},
+    {2850.0, 0.50, 9.0}, {1943.0, 0.12, 8.0}, {1871.0, 0.08, 8.0}, {1801.0, 0.07, 8.0}, {1601.0, 0.50, 4.0},
+    {1583.0, 0.15, 3.5}, {1493.0, 1.20, 5.0}, {1452.0, 1.15, 6.0}, {1181.0, 0.10, 4.0}, {1154.0, 0.12, 4.0},
+    {1069.0, 0.22, 4.0}, {1028.0, 0.45, 4.0}, {907.0, 0.40, 4.0},  {842.0, 0.12, 5.0},  {757.0, 1.25, 5.0},
+    {698.0, 1.35, 6.0},  {540.0, 0.60, 8.0},
 };
 
 // Bands are a mix of Lorentzian and Gaussian shapes: pure Lorentzian tails of the strong bands would
@@ -74,13 +58,8 @@ double FilmBaseline(double x)
 // the band quartz is measured by; the broad Si-O stretch near 1084 cm-1 and the 460 cm-1 bending
 // band are far stronger and are kept short of total absorption for the amounts a pellet holds.
 constexpr TBand kQuartzBandsPerMg[] = {
-    {1172.0, 0.040, 12.0},
-    {1084.0, 0.150, 22.0},
-    {798.0, 0.100, 6.0},
-    {779.0, 0.070, 5.5},
-    {694.0, 0.030, 5.0},
-    {512.0, 0.030, 10.0},
-    {460.0, 0.110, 12.0},
+    {1172.0, 0.040, 12.0}, {1084.0, 0.150, 22.0}, {798.0, 0.100, 6.0},  {779.0, 0.070, 5.5},
+    {694.0, 0.030, 5.0},   {512.0, 0.030, 10.0},  {460.0, 0.110, 12.0},
 };
 
 // A pressed KBr pellet scatters more at high wavenumbers: 95 %T at 400 cm-1 down to 88 %T at 4000.
@@ -174,13 +153,13 @@ struct TPoint {
 };
 
 enum class EOrdinate {
-    Transmittance,   // fraction or percent, told apart by the values
+    Transmittance,  // fraction or percent, told apart by the values
     Percent,
     Absorbance,
 };
 
-constexpr double kFractionLimit = 1.5;      // no value above this: the column holds fractions
-constexpr double kMinPercent = -10.0;       // a little below 0 is detector noise; more is not %T
+constexpr double kFractionLimit = 1.5;  // no value above this: the column holds fractions
+constexpr double kMinPercent = -10.0;   // a little below 0 is detector noise; more is not %T
 constexpr double kMaxPercent = 1000.0;
 constexpr double kInstrumentLow = 400.0;
 constexpr double kInstrumentHigh = 4000.0;
@@ -190,15 +169,15 @@ bool FinishSpectrum(std::vector<TPoint>& pts, EOrdinate kind, int lastLine, TSam
                     std::string& error)
 {
     if (pts.size() < 2) {
-        error = LineMsg(lastLine, pts.empty() ? "no data points found"
-                                              : "only one data point; at least two are needed");
+        error = LineMsg(
+            lastLine, pts.empty() ? "no data points found" : "only one data point; at least two are needed");
         return false;
     }
 
     double scale = 1.0;
     if (kind == EOrdinate::Transmittance) {
-        const bool fractions = std::all_of(pts.begin(), pts.end(),
-                                           [](const TPoint& p) { return p.Y <= kFractionLimit; });
+        const bool fractions =
+            std::all_of(pts.begin(), pts.end(), [](const TPoint& p) { return p.Y <= kFractionLimit; });
         scale = fractions ? 100.0 : 1.0;
     }
     for (TPoint& p : pts) {
@@ -252,8 +231,9 @@ bool FinishSpectrum(std::vector<TPoint>& pts, EOrdinate kind, int lastLine, TSam
     // nearly always a file in other units.
     if (s.X.back() < kInstrumentLow || s.X.front() > kInstrumentHigh) {
         const int firstLine = direction < 0 ? pts.back().Line : pts.front().Line;
-        error = LineMsg(firstLine, "the data span " + FormatValue(s.X.front()) + ".." + FormatValue(s.X.back()) +
-                                       " cm-1, outside the instrument's 400..4000 cm-1");
+        error =
+            LineMsg(firstLine, "the data span " + FormatValue(s.X.front()) + ".." + FormatValue(s.X.back()) +
+                                   " cm-1, outside the instrument's 400..4000 cm-1");
         return false;
     }
     out = std::move(s);
@@ -299,7 +279,7 @@ bool ParseTwoColumn(std::string_view text, TSampleSpectrum& out, std::string& er
         const ENumber first = ParseNumber(fields[0], x);
         if (first == ENumber::NotANumber) {
             if (pts.empty())
-                continue;   // a title or column header above the data
+                continue;  // a title or column header above the data
             error = LineMsg(lineNo, "not a number: " + Quote(line));
             return false;
         }
@@ -420,12 +400,14 @@ bool ReadAffnLine(std::string_view s, int lineNo, bool pairs, std::vector<double
         // A compressed line still begins with its abscissa in plain digits; text where the first
         // number should be is just not data.
         if (!first && !pairs && IsCompressionChar(c)) {
-            error = LineMsg(lineNo, "compressed data (SQZ/DIF/DUP) is not supported; "
-                                    "save the file with plain numbers (AFFN)");
+            error = LineMsg(lineNo,
+                            "compressed data (SQZ/DIF/DUP) is not supported; "
+                            "save the file with plain numbers (AFFN)");
             return false;
         }
-        error = LineMsg(lineNo, first ? "not a number: " + Quote(s.substr(i))
-                                      : "unexpected character " + Quote(s.substr(i, 1)) + " in the data table");
+        error =
+            LineMsg(lineNo, first ? "not a number: " + Quote(s.substr(i))
+                                  : "unexpected character " + Quote(s.substr(i, 1)) + " in the data table");
         return false;
     }
     return true;
@@ -442,7 +424,8 @@ private:
     bool OnLabel(const std::string& label, std::string_view value, int lineNo, std::string& error);
     bool OnDataLine(std::string_view line, int lineNo, std::string& error);
     bool Finish(int lastLine, TSampleSpectrum& out, std::string& error);
-    bool LabelNumber(const std::string& label, std::string_view value, int lineNo, double& v, std::string& error);
+    bool LabelNumber(const std::string& label, std::string_view value, int lineNo, double& v,
+                     std::string& error);
 
     struct TRow {
         int Line;
@@ -458,13 +441,13 @@ private:
     std::string XUnits, YUnits;
     int XUnitsLine = 0, YUnitsLine = 0;
 
-    ETable Table = ETable::None;   // the table being read (or read, once TableDone)
+    ETable Table = ETable::None;  // the table being read (or read, once TableDone)
     bool TableDone = false;
     int TableLine = 0;
     int LastDataLine = 0;
     std::vector<TRow> Rows;
     std::vector<double> Ys;
-    std::vector<TPoint> Pairs;     // PEAK TABLE / XYPOINTS in file units
+    std::vector<TPoint> Pairs;  // PEAK TABLE / XYPOINTS in file units
     std::optional<double> PendingX;
     std::vector<double> Nums;
 };
@@ -658,7 +641,8 @@ bool TJcampReader::Finish(int lastLine, TSampleSpectrum& out, std::string& error
                    ? EOrdinate::Percent
                    : EOrdinate::Transmittance;
     else if (!YUnits.empty()) {
-        error = LineMsg(YUnitsLine, "ordinate unit " + Quote(YUnits) + " is neither transmittance nor absorbance");
+        error = LineMsg(YUnitsLine,
+                        "ordinate unit " + Quote(YUnits) + " is neither transmittance nor absorbance");
         return false;
     }
 
@@ -684,7 +668,8 @@ bool TJcampReader::Finish(int lastLine, TSampleSpectrum& out, std::string& error
             return false;
         }
         if (*NPoints < 2 || *FirstX == *LastX) {
-            error = LineMsg(NPointsLine, "##FIRSTX, ##LASTX and ##NPOINTS do not describe two or more abscissas");
+            error =
+                LineMsg(NPointsLine, "##FIRSTX, ##LASTX and ##NPOINTS do not describe two or more abscissas");
             return false;
         }
         // Every ordinate's abscissa follows from the spacing; the abscissa opening each line is
@@ -695,8 +680,10 @@ bool TJcampReader::Finish(int lastLine, TSampleSpectrum& out, std::string& error
             const double given = row.X * XFactor;
             const double tolerance = std::abs(delta) + 0.5 * std::abs(XFactor) + 1e-7 * std::abs(expected);
             if (std::abs(given - expected) > tolerance) {
-                error = LineMsg(row.Line, "abscissa " + FormatValue(given) + " disagrees with ##FIRSTX, ##LASTX and "
-                                          "##NPOINTS (expected " + FormatValue(expected) + ")");
+                error = LineMsg(row.Line, "abscissa " + FormatValue(given) +
+                                              " disagrees with ##FIRSTX, ##LASTX and "
+                                              "##NPOINTS (expected " +
+                                              FormatValue(expected) + ")");
                 return false;
             }
         }
@@ -733,7 +720,7 @@ bool LooksLikeJcamp(std::string_view text)
     return false;
 }
 
-}   // namespace
+}  // namespace
 
 double TSampleSpectrum::TransmittanceAt(double wavenumber) const
 {
@@ -820,7 +807,8 @@ bool ParseSampleSpectrum(std::string_view text, TSampleSpectrum& out, std::strin
         error = "the file is larger than " + std::to_string(kMaxSampleFileBytes / (1024 * 1024)) + " MiB";
         return false;
     }
-    if (text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'))) {
+    if (text.size() >= 2 &&
+        ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'))) {
         error = "line 1: UTF-16 text is not supported; save the file as UTF-8 or plain text";
         return false;
     }
@@ -848,7 +836,8 @@ bool LoadSampleSpectrum(const std::string& path, TSampleSpectrum& out, std::stri
         return false;
     }
     const auto tooLarge = [&] {
-        error = path + ": the file is larger than " + std::to_string(kMaxSampleFileBytes / (1024 * 1024)) + " MiB";
+        error = path + ": the file is larger than " + std::to_string(kMaxSampleFileBytes / (1024 * 1024)) +
+                " MiB";
         return false;
     };
     if (fs::is_regular_file(path, ec)) {

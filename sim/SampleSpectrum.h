@@ -6,8 +6,8 @@
 
 // A sample placed in the simulated instrument's beam, as a transmittance curve.
 struct TSampleSpectrum {
-    std::vector<double> X;   // wavenumbers, cm-1, ascending after loading
-    std::vector<double> T;   // transmittance in percent (0..100+), same length as X
+    std::vector<double> X;  // wavenumbers, cm-1, ascending after loading
+    std::vector<double> T;  // transmittance in percent (0..100+), same length as X
     // Percent transmittance at a wavenumber: linear interpolation; 100 outside the data
     // (an empty spectrum = empty beam = 100 everywhere).
     double TransmittanceAt(double wavenumber) const;

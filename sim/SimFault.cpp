@@ -60,8 +60,8 @@ bool TSimFault::Parse(const std::string& text, TSimFault& out, std::string* erro
             if (arg.empty() || ec != std::errc{} || end != arg.data() + arg.size())
                 return Fail(error, "fault '" + name + "': '" + arg + "' is not a whole number");
             if (v < n.MinArg || v > n.MaxArg)
-                return Fail(error, "fault '" + name + "': " + arg + " is outside " + std::to_string(n.MinArg) +
-                                       ".." + std::to_string(n.MaxArg));
+                return Fail(error, "fault '" + name + "': " + arg + " is outside " +
+                                       std::to_string(n.MinArg) + ".." + std::to_string(n.MaxArg));
             f.Arg = v;
         }
         out = f;

@@ -33,17 +33,25 @@ constexpr TMotorRange Motors[5] = {
     {-1000, 32600, 2000}, {0, 1200, 400}, {0, 1200, 600}, {0, 0, 0}, {0, 200, 200},
 };
 
-bool ValidMotor(int motor) { return motor >= 0 && motor < 5 && motor != 3; }
+bool ValidMotor(int motor)
+{
+    return motor >= 0 && motor < 5 && motor != 3;
+}
 
 // Motor of a RunMotor code, -1 when the code is not one.
 int MotorOfCode(uint8_t code)
 {
     switch (code & 0xFE) {
-    case 0x40: return TSimInstrument::Grating;
-    case 0x44: return TSimInstrument::Filter;
-    case 0x46: return TSimInstrument::Slit;
-    case 0x48: return TSimInstrument::Shutter;
-    default: return -1;
+        case 0x40:
+            return TSimInstrument::Grating;
+        case 0x44:
+            return TSimInstrument::Filter;
+        case 0x46:
+            return TSimInstrument::Slit;
+        case 0x48:
+            return TSimInstrument::Shutter;
+        default:
+            return -1;
     }
 }
 
@@ -53,16 +61,20 @@ int ArgumentBytes(uint8_t code)
     if (MotorOfCode(code) >= 0)
         return 4;
     switch (code) {
-    case CmdConnect:
-    case CmdReset:
-    case CmdSensor: return 0;
-    case CmdSpeed:
-    case CmdResponse:
-    case CmdSlit:
-    case CmdOnePoint: return 2;
-    case CmdScan:
-    case CmdTimeDrive: return 4;
-    default: return -1;
+        case CmdConnect:
+        case CmdReset:
+        case CmdSensor:
+            return 0;
+        case CmdSpeed:
+        case CmdResponse:
+        case CmdSlit:
+        case CmdOnePoint:
+            return 2;
+        case CmdScan:
+        case CmdTimeDrive:
+            return 4;
+        default:
+            return -1;
     }
 }
 
@@ -77,8 +89,7 @@ constexpr double ArgumentPatience = 1.0;
 
 }  // namespace
 
-TSimInstrument::TSimInstrument(const TSimOptions& options)
-    : FNoiseRng(options.Seed ^ 0x9E3779B9u)
+TSimInstrument::TSimInstrument(const TSimOptions& options) : FNoiseRng(options.Seed ^ 0x9E3779B9u)
 {
     FSpeed = std::isfinite(options.Speed) && options.Speed > 0 ? options.Speed : 1.0;
     FByteTime = 1.0 / (LineBytesPerSecond * FSpeed);
@@ -88,7 +99,8 @@ TSimInstrument::TSimInstrument(const TSimOptions& options)
 
     std::mt19937 rng(options.Seed);
     auto uniform = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    FPosition[Grating] = uniform(0, 3) == 0 ? uniform(0, SensorWindow - 1) : uniform(-800, Motors[Grating].Max);
+    FPosition[Grating] =
+        uniform(0, 3) == 0 ? uniform(0, SensorWindow - 1) : uniform(-800, Motors[Grating].Max);
     FPosition[Slit] = uniform(0, Motors[Slit].Max);
     FPosition[Filter] = uniform(0, Motors[Filter].Max);
     FPosition[Shutter] = uniform(0, Motors[Shutter].Max);
@@ -96,11 +108,23 @@ TSimInstrument::TSimInstrument(const TSimOptions& options)
 
 // --- Motors -------------------------------------------------------------
 
-int TSimInstrument::MinPosition(int motor) { return ValidMotor(motor) ? Motors[motor].Min : 0; }
-int TSimInstrument::MaxPosition(int motor) { return ValidMotor(motor) ? Motors[motor].Max : 0; }
-double TSimInstrument::StepsPerSecond(int motor) { return ValidMotor(motor) ? Motors[motor].StepsPerSecond : 0; }
+int TSimInstrument::MinPosition(int motor)
+{
+    return ValidMotor(motor) ? Motors[motor].Min : 0;
+}
+int TSimInstrument::MaxPosition(int motor)
+{
+    return ValidMotor(motor) ? Motors[motor].Max : 0;
+}
+double TSimInstrument::StepsPerSecond(int motor)
+{
+    return ValidMotor(motor) ? Motors[motor].StepsPerSecond : 0;
+}
 
-int TSimInstrument::Position(int motor) const { return ValidMotor(motor) ? FPosition[motor] : 0; }
+int TSimInstrument::Position(int motor) const
+{
+    return ValidMotor(motor) ? FPosition[motor] : 0;
+}
 
 void TSimInstrument::SetPosition(int motor, int steps)
 {
@@ -119,7 +143,10 @@ double TSimInstrument::WavenumberAt(int steps)
     return steps <= 10000 ? 4000.0 - steps / 5.0 : 2000.0 - (steps - 10000) / 10.0;
 }
 
-bool TSimInstrument::OnPositionSensor() const { return std::abs(FPosition[Grating]) <= SensorWindow; }
+bool TSimInstrument::OnPositionSensor() const
+{
+    return std::abs(FPosition[Grating]) <= SensorWindow;
+}
 
 TSimBeam TSimInstrument::Beam() const
 {
@@ -168,13 +195,17 @@ void TSimInstrument::Begin(uint8_t code, double t)
     FHoldUntil = 0;
     FDropLeft = 0;
     switch (FCommandFault.Kind) {
-    case TSimFaultKind::Hangup:
-        FHangup = true;
-        FOut.clear();
-        return;
-    case TSimFaultKind::Silent: return;
-    case TSimFaultKind::Pause: FHoldUntil = t + FaultPause(); break;
-    default: break;
+        case TSimFaultKind::Hangup:
+            FHangup = true;
+            FOut.clear();
+            return;
+        case TSimFaultKind::Silent:
+            return;
+        case TSimFaultKind::Pause:
+            FHoldUntil = t + FaultPause();
+            break;
+        default:
+            break;
     }
 
     const int args = ArgumentBytes(code);
@@ -193,21 +224,22 @@ void TSimInstrument::Begin(uint8_t code, double t)
     if (FCommandFault.Kind == TSimFaultKind::EchoOnly)
         return;
     switch (code) {
-    case CmdConnect:
-        Midway(t, TPart::Reply);
-        Put(StatusPresent, t);
-        break;
-    case CmdSensor:
-        Midway(t, TPart::Reply);
-        PutWord(OnPositionSensor() ? 0x0080 : 0x0000, t);
-        PutTail(ResultDone, t);
-        break;
-    case CmdReset: {
-        const int p = FPosition[Grating];
-        StartMotor(Grating, p > 0 ? -1 : 1, static_cast<uint32_t>(std::abs(p)), t);
-        break;
-    }
-    default: break;
+        case CmdConnect:
+            Midway(t, TPart::Reply);
+            Put(StatusPresent, t);
+            break;
+        case CmdSensor:
+            Midway(t, TPart::Reply);
+            PutWord(OnPositionSensor() ? 0x0080 : 0x0000, t);
+            PutTail(ResultDone, t);
+            break;
+        case CmdReset: {
+            const int p = FPosition[Grating];
+            StartMotor(Grating, p > 0 ? -1 : 1, static_cast<uint32_t>(std::abs(p)), t);
+            break;
+        }
+        default:
+            break;
     }
 }
 
@@ -222,34 +254,35 @@ void TSimInstrument::Complete(double t)
         return;
     }
     switch (code) {
-    case CmdSpeed:
-    case CmdResponse:
-    case CmdSlit: {
-        Midway(t, TPart::Reply);
-        PutWord(static_cast<uint16_t>(FArg), t);
-        const int v = static_cast<int16_t>(FArg);
-        int* setting = code == CmdSpeed ? &FStepsPerPoint : code == CmdResponse ? &FPeriods : &FSlitCode;
-        const int lowest = code == CmdSlit ? 0 : 1;
-        const int highest = code == CmdResponse ? 100 : 1000;
-        const bool usable = v >= lowest && v <= highest;
-        if (usable)
-            *setting = v;
-        PutTail(usable ? ResultDone : ResultFailed, t);
-        break;
-    }
-    case CmdScan:
-        PutDword(FArg, t);
-        StartSamples(TStream::Scan, FArg, FPeriods, t);
-        break;
-    case CmdTimeDrive:
-        PutDword(FArg, t);
-        StartSamples(TStream::TimeDrive, FArg, FPeriods, t);
-        break;
-    case CmdOnePoint:
-        PutWord(static_cast<uint16_t>(FArg), t);
-        StartSamples(TStream::OnePoint, 1, static_cast<int>(FArg & 0xFFFF), t);
-        break;
-    default: break;
+        case CmdSpeed:
+        case CmdResponse:
+        case CmdSlit: {
+            Midway(t, TPart::Reply);
+            PutWord(static_cast<uint16_t>(FArg), t);
+            const int v = static_cast<int16_t>(FArg);
+            int* setting = code == CmdSpeed ? &FStepsPerPoint : code == CmdResponse ? &FPeriods : &FSlitCode;
+            const int lowest = code == CmdSlit ? 0 : 1;
+            const int highest = code == CmdResponse ? 100 : 1000;
+            const bool usable = v >= lowest && v <= highest;
+            if (usable)
+                *setting = v;
+            PutTail(usable ? ResultDone : ResultFailed, t);
+            break;
+        }
+        case CmdScan:
+            PutDword(FArg, t);
+            StartSamples(TStream::Scan, FArg, FPeriods, t);
+            break;
+        case CmdTimeDrive:
+            PutDword(FArg, t);
+            StartSamples(TStream::TimeDrive, FArg, FPeriods, t);
+            break;
+        case CmdOnePoint:
+            PutWord(static_cast<uint16_t>(FArg), t);
+            StartSamples(TStream::OnePoint, 1, static_cast<int>(FArg & 0xFFFF), t);
+            break;
+        default:
+            break;
     }
 }
 
@@ -335,49 +368,52 @@ bool TSimInstrument::PutEcho(uint8_t code, double t)
 void TSimInstrument::PutTail(uint8_t result, double ready)
 {
     switch (FCommandFault.Kind) {
-    case TSimFaultKind::ShortTail:
-        Put(Marker, ready);
-        Put(Marker, ready);
-        break;
-    case TSimFaultKind::BadTail:
-        Put(Marker, ready);
-        Put(ResultDone, ready);
-        Put(result, ready);
-        break;
-    default:
-        Put(Marker, ready);
-        Put(Marker, ready);
-        Put(result, ready);
-        break;
+        case TSimFaultKind::ShortTail:
+            Put(Marker, ready);
+            Put(Marker, ready);
+            break;
+        case TSimFaultKind::BadTail:
+            Put(Marker, ready);
+            Put(ResultDone, ready);
+            Put(result, ready);
+            break;
+        default:
+            Put(Marker, ready);
+            Put(Marker, ready);
+            Put(result, ready);
+            break;
     }
 }
 
 void TSimInstrument::Midway(double t, TPart part)
 {
     switch (FCommandFault.Kind) {
-    case TSimFaultKind::StreamPause:
-        if (part == TPart::Samples)
-            FHoldUntil = t + FaultPause();
-        break;
-    case TSimFaultKind::ScanPause:
-        if (part == TPart::Samples && FSamples.Kind != TStream::OnePoint)
-            FHoldUntil = t + FaultPause();
-        break;
-    case TSimFaultKind::StepPause:
-        if (part == TPart::Steps)
-            FHoldUntil = t + FaultPause();
-        break;
-    case TSimFaultKind::Drop: FDropLeft = FCommandFault.Arg; break;
-    case TSimFaultKind::Garbage:
-        if (part == TPart::Steps) {
-            // Noise on the line: a plausible step count, then a result code
-            // with no markers before it, then another stray byte.
-            Put(0x17, t);
-            Put(ResultFailed, t);
-            Put(0x5A, t);
-        }
-        break;
-    default: break;
+        case TSimFaultKind::StreamPause:
+            if (part == TPart::Samples)
+                FHoldUntil = t + FaultPause();
+            break;
+        case TSimFaultKind::ScanPause:
+            if (part == TPart::Samples && FSamples.Kind != TStream::OnePoint)
+                FHoldUntil = t + FaultPause();
+            break;
+        case TSimFaultKind::StepPause:
+            if (part == TPart::Steps)
+                FHoldUntil = t + FaultPause();
+            break;
+        case TSimFaultKind::Drop:
+            FDropLeft = FCommandFault.Arg;
+            break;
+        case TSimFaultKind::Garbage:
+            if (part == TPart::Steps) {
+                // Noise on the line: a plausible step count, then a result code
+                // with no markers before it, then another stray byte.
+                Put(0x17, t);
+                Put(ResultFailed, t);
+                Put(0x5A, t);
+            }
+            break;
+        default:
+            break;
     }
 }
 
@@ -417,29 +453,36 @@ std::optional<TSimTime> TSimInstrument::NextEvent() const
     if (!FOut.empty())
         return TSimTime(std::max(FLineFree, FOut.front().Ready) + FByteTime);
     switch (FBusy) {
-    case TBusy::Motor:
-        if (FMotor.Reported >= FMotor.Total)
-            return TSimTime(std::max({FLineFree, FMotor.LastReport, FMotor.StopAt}) + FByteTime);
-        return TSimTime(std::max(FLineFree, NextReportTime()) + FByteTime);
-    case TBusy::Samples: {
-        double at = std::max(FLineFree, FSamples.StopAt);
-        if (FSamples.Kind == TStream::TimeDrive && FSamples.Word == 0 && !FSamples.Stopped)
-            at = std::max(at, FSamples.NextPointAt);
-        return TSimTime(at + FByteTime);
-    }
-    case TBusy::None: break;
+        case TBusy::Motor:
+            if (FMotor.Reported >= FMotor.Total)
+                return TSimTime(std::max({FLineFree, FMotor.LastReport, FMotor.StopAt}) + FByteTime);
+            return TSimTime(std::max(FLineFree, NextReportTime()) + FByteTime);
+        case TBusy::Samples: {
+            double at = std::max(FLineFree, FSamples.StopAt);
+            if (FSamples.Kind == TStream::TimeDrive && FSamples.Word == 0 && !FSamples.Stopped)
+                at = std::max(at, FSamples.NextPointAt);
+            return TSimTime(at + FByteTime);
+        }
+        case TBusy::None:
+            break;
     }
     return std::nullopt;
 }
 
-bool TSimInstrument::Idle() const { return FBusy == TBusy::None && FOut.empty() && FArgNeeded == 0; }
+bool TSimInstrument::Idle() const
+{
+    return FBusy == TBusy::None && FOut.empty() && FArgNeeded == 0;
+}
 
 bool TSimInstrument::Refill(double now)
 {
     switch (FBusy) {
-    case TBusy::Motor: return RefillMotor(now);
-    case TBusy::Samples: return RefillSamples(now);
-    case TBusy::None: break;
+        case TBusy::Motor:
+            return RefillMotor(now);
+        case TBusy::Samples:
+            return RefillSamples(now);
+        case TBusy::None:
+            break;
     }
     return false;
 }
@@ -474,7 +517,8 @@ bool TSimInstrument::RefillMotor(double now)
     const double at = NextReportTime();
     if (at > now)
         return false;
-    const uint32_t n = std::min<uint32_t>(MaxStepsPerByte, std::max(StepsMadeBy(at), m.Reported + 1) - m.Reported);
+    const uint32_t n =
+        std::min<uint32_t>(MaxStepsPerByte, std::max(StepsMadeBy(at), m.Reported + 1) - m.Reported);
     Move(m.Motor, m.Direction * static_cast<int>(n));
     m.Reported += n;
     m.LastReport = at;

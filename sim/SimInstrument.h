@@ -49,10 +49,6 @@
 // (0x95): one point of P x 60 samples per second, grating still, for the given
 // seconds. One point (0x94): the argument's P x 60 samples where the grating stands.
 
-#include "sim/SimFault.h"
-#include "sim/SimOptics.h"
-#include "sim/SimOptions.h"
-
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -61,6 +57,10 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "sim/SimFault.h"
+#include "sim/SimOptics.h"
+#include "sim/SimOptions.h"
 
 // Seconds from any fixed origin; only differences matter.
 using TSimTime = std::chrono::duration<double>;
@@ -193,7 +193,7 @@ private:
     TSimFault FFault;
     TSimFault FCommandFault;  // the fault in force for the command being answered
     bool FHangup = false;
-    double FHoldUntil = 0;    // the next queued byte waits for this time
+    double FHoldUntil = 0;  // the next queued byte waits for this time
     int FDropLeft = 0;
 
     uint8_t FCommand = 0;

@@ -20,7 +20,7 @@ double GreyBody(double x)
 // drives to for the bands above 2175, 2175-1200, 1200-700 and below 700 cm-1.
 struct TFilter {
     int Position;
-    double Low;   // pass band, cm-1; 0 / 1e9 for an open side
+    double Low;  // pass band, cm-1; 0 / 1e9 for an open side
     double High;
     double Imbalance;  // small beam imbalance this filter adds
 };
@@ -31,9 +31,9 @@ constexpr TFilter Filters[] = {
     {430, 0, 700 * 1.04, 0.005},
 };
 constexpr double FilterPeak = 0.85;
-constexpr double FilterLeak = 0.02;       // a wrong filter still lets this much through
-constexpr double FilterAperture = 35;     // steps off centre with the full aperture
-constexpr double FilterWeb = 65;          // steps off centre where the wheel blocks
+constexpr double FilterLeak = 0.02;    // a wrong filter still lets this much through
+constexpr double FilterAperture = 35;  // steps off centre with the full aperture
+constexpr double FilterWeb = 65;       // steps off centre where the wheel blocks
 
 const TFilter& NearestFilter(int position, double* offCentre)
 {
@@ -45,7 +45,10 @@ const TFilter& NearestFilter(int position, double* offCentre)
     return *best;
 }
 
-double Logistic(double u) { return 1.0 / (1.0 + std::exp(-u)); }
+double Logistic(double u)
+{
+    return 1.0 / (1.0 + std::exp(-u));
+}
 
 std::array<int8_t, 60> MakeWeights(std::initializer_list<std::pair<int, int>> plus)
 {

@@ -23,10 +23,10 @@
 // while the imbalance g gives the empty beam its small tilt, which a 100 %
 // baseline taken with the same settings divides out.
 
-#include "sim/SampleSpectrum.h"
-
 #include <array>
 #include <cstdint>
+
+#include "sim/SampleSpectrum.h"
 
 struct TSimBeam {
     double Wavenumber = 4000;  // where the grating stands, cm-1
@@ -50,7 +50,7 @@ public:
     static constexpr double SlitLeak = 20;      // W0: width left at the slit's stop, steps
     static constexpr double SlitReference = 250;
     static constexpr int SamplesPerPeriod = 60;
-    static constexpr double Baseline = 32768;   // detector level the chopped signal rides on
+    static constexpr double Baseline = 32768;  // detector level the chopped signal rides on
 
     TSimOptics();
 

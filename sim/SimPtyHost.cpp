@@ -1,17 +1,19 @@
 #include "sim/SimPtyHost.h"
-#include "link/TimeScale.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "link/TimeScale.h"
 
 namespace {
 
@@ -22,7 +24,10 @@ bool Fail(std::string* error, const std::string& text)
     return false;
 }
 
-std::string Errno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string Errno(const char* what)
+{
+    return std::string(what) + ": " + std::strerror(errno);
+}
 
 // Longest sleep while nothing is due: only bounds how late the exclusive-use
 // flag is cleared (see Serve) once the program has closed the port.
@@ -52,7 +57,10 @@ TSimPtyHost::TSimPtyHost(TSimOptions options)
 {
 }
 
-TSimPtyHost::~TSimPtyHost() { Stop(); }
+TSimPtyHost::~TSimPtyHost()
+{
+    Stop();
+}
 
 bool TSimPtyHost::LoadSample(const std::string& source, TSampleSpectrum& out, std::string& error)
 {
@@ -253,7 +261,8 @@ void TSimPtyHost::Serve()
             else
                 timeout = std::clamp(static_cast<int>(std::ceil(ms)), MinSleepMs, IdleSleepMs);
         }
-        pollfd fds[2] = {{FMaster, static_cast<short>(POLLIN | (blocked ? POLLOUT : 0)), 0}, {FWake, POLLIN, 0}};
+        pollfd fds[2] = {{FMaster, static_cast<short>(POLLIN | (blocked ? POLLOUT : 0)), 0},
+                         {FWake, POLLIN, 0}};
         const int r = ::poll(fds, 2, timeout);
         if (r < 0) {
             if (errno == EINTR)

@@ -18,13 +18,13 @@
 // Stop(). The lock is held by the serving thread only for the moments it
 // feeds or reads the machine, never while it sleeps or writes to the line.
 
-#include "sim/SimInstrument.h"
-#include "sim/SimOptions.h"
-
 #include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include "sim/SimInstrument.h"
+#include "sim/SimOptions.h"
 
 class TSimPtyHost {
 public:
@@ -77,8 +77,8 @@ private:
     TSimInstrument FMachine;
 
     std::mutex FFaultLock;
-    std::string FPendingFault;  // guarded by FFaultLock
-    bool FFaultChanged = false; // guarded by FFaultLock
+    std::string FPendingFault;   // guarded by FFaultLock
+    bool FFaultChanged = false;  // guarded by FFaultLock
 
     int FMaster = -1;
     int FSlaveKeep = -1;

@@ -13,26 +13,26 @@
 #include <cstdint>
 
 struct TCurveInfo {
-    char Name[20];          // GBK, NUL-terminated
+    char Name[20];  // GBK, NUL-terminated
     char XTitle[20];
     char YTitle[20];
     char XUnit[20];
     char YUnit[20];
-    int32_t PointCount;     // values stored
-    int32_t Capacity;       // size of the value array
-    int32_t Reserved1;      // carried along, never interpreted
+    int32_t PointCount;  // values stored
+    int32_t Capacity;    // size of the value array
+    int32_t Reserved1;   // carried along, never interpreted
     int32_t Reserved2;
     float XLimitMin, XLimitMax, YLimitMin, YLimitMax;
     float XViewFrom, XViewTo, YViewFrom, YViewTo;
     float XDataFrom, XDataTo, YDataFrom, YDataTo;
-    uint32_t Color;         // 0x00BBGGRR
-    uint32_t Data;          // placeholder, see above
+    uint32_t Color;  // 0x00BBGGRR
+    uint32_t Data;   // placeholder, see above
     int32_t PlotLeft, PlotRight, PlotTop, PlotBottom;
     int32_t FrameLeft, FrameRight, FrameTop, FrameBottom;
-    int32_t SplitPixel;     // column where the first segment ends
-    float SplitX;           // abscissa of the scale change (0 for time drive)
-    int32_t Seg1Count;      // values from XDataFrom down to SplitX, both ends
-    int32_t Seg2Count;      // values from SplitX to XDataTo, both ends
+    int32_t SplitPixel;  // column where the first segment ends
+    float SplitX;        // abscissa of the scale change (0 for time drive)
+    int32_t Seg1Count;   // values from XDataFrom down to SplitX, both ends
+    int32_t Seg2Count;   // values from SplitX to XDataTo, both ends
 };
 
 // On-disk size, and the part of the record a segment is configured from
@@ -75,9 +75,9 @@ TCurveInfo ZeroCurveInfo();
 // Byte-exact conversion to and from the on-disk form, independent of the
 // host's byte order. The placeholder `Data` is written as stored and read
 // back as found, so a round trip reproduces the bytes exactly.
-void SerializeCurveInfo(const TCurveInfo& info, uint8_t* out);   // out: 220 bytes
+void SerializeCurveInfo(const TCurveInfo& info, uint8_t* out);  // out: 220 bytes
 TCurveInfoBytes SerializeCurveInfo(const TCurveInfo& info);
-TCurveInfo DeserializeCurveInfo(const uint8_t* in);              // in: 220 bytes
+TCurveInfo DeserializeCurveInfo(const uint8_t* in);  // in: 220 bytes
 
 // Sets the last byte of each of the five strings to NUL, so that a record
 // read from a damaged file can be used as C strings without running over.

@@ -1,10 +1,10 @@
 #include "spectra/Processing.h"
 
-#include "spectra/SpCurveOwner.h"
-#include "spectra/SpCurveZQ735.h"
-
 #include <cmath>
 #include <mutex>
+
+#include "spectra/SpCurveOwner.h"
+#include "spectra/SpCurveZQ735.h"
 
 void TransmittanceToAbsorbance(float* v, int32_t n)
 {
@@ -116,10 +116,14 @@ namespace {
 float Combine(float a, float b, TArithmeticOp op)
 {
     switch (op) {
-    case ArithAdd: return a + b;
-    case ArithSub: return a - b;
-    case ArithMul: return a * b;
-    case ArithDiv: return a / b;
+        case ArithAdd:
+            return a + b;
+        case ArithSub:
+            return a - b;
+        case ArithMul:
+            return a * b;
+        case ArithDiv:
+            return a / b;
     }
     return a;
 }

@@ -1,12 +1,12 @@
 #include "spectra/SpCurveBase.h"
 
-#include "surface/SpImage.h"
-#include "spectra/CurveSplit.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "spectra/CurveSplit.h"
+#include "surface/SpImage.h"
 
 namespace {
 
@@ -53,10 +53,9 @@ double ClampSpan(double v, double a, double b)
     return ClampTo(v, std::min(a, b), std::max(a, b));
 }
 
-} // namespace
+}  // namespace
 
-TSpCurveBase::TSpCurveBase(TSpImage* image, const TCurveInfo& info, float* data)
-    : Image(image)
+TSpCurveBase::TSpCurveBase(TSpImage* image, const TCurveInfo& info, float* data) : Image(image)
 {
     SetText(Name, DefaultName);
     SetText(XTitle, DefaultXTitle);
@@ -400,8 +399,8 @@ const std::vector<int32_t>& TSpCurveBase::ViewColumns(float lo, float hi) const
     constexpr size_t Kept = 4;
     thread_local TColumns kept[Kept];
     thread_local size_t next = 0;
-    const TScale scale{Capacity, PlotLeft,  PlotRight, XDataFrom, XDataTo, XLimitMin,
-                       XLimitMax, XViewFrom, XViewTo,  lo,        hi};
+    const TScale scale{Capacity,  PlotLeft,  PlotRight, XDataFrom, XDataTo, XLimitMin,
+                       XLimitMax, XViewFrom, XViewTo,   lo,        hi};
     TColumns* c = std::find_if(std::begin(kept), std::end(kept), [&](const TColumns& k) {
         return std::memcmp(&scale, &k.Scale, sizeof scale) == 0;
     });
@@ -521,7 +520,8 @@ void TSpCurveBase::DrawTimeLabels()
     const QSize startBold = Image->TextExtent(format(XViewFrom));
     const QSize endBold = Image->TextExtent(format(XViewTo));
     Image->SetFontBold(false);
-    const int32_t rowHeight = std::max({startBold.height(), endBold.height(), Image->TextExtent("0").height()});
+    const int32_t rowHeight =
+        std::max({startBold.height(), endBold.height(), Image->TextExtent("0").height()});
     const int32_t stripLeft = gl - startBold.width() / 2 + startBold.width();
     const int32_t stripRight = ToI32(TruncSat(FrameRight - endBold.width() * 2.0 / 3.0));
     const int32_t stripTop = FrameBottom + 1;
@@ -543,7 +543,8 @@ void TSpCurveBase::DrawTimeLabels()
     // The graph writes the end labels itself: its last label ends two thirds
     // of its width left of the frame's right edge, and its first is centred
     // on the frame's left edge. The labels in between keep clear of both.
-    const int32_t endLeft = ToI32(TruncSat(FrameRight - Image->TextExtent(format(XViewTo)).width() * 2.0 / 3.0));
+    const int32_t endLeft =
+        ToI32(TruncSat(FrameRight - Image->TextExtent(format(XViewTo)).width() * 2.0 / 3.0));
     int32_t lastRight = gl + Image->TextExtent(format(XViewFrom)).width() / 2;
     for (int32_t j = 1; j <= 16; ++j) {
         const float v = XViewFrom + j * (XViewTo - XViewFrom) / 17.0f;

@@ -7,11 +7,11 @@
 // A segment has no lock: it is only reached through its curve, under the
 // curve's mutex.
 
-#include "spectra/CurveInfo.h"
-#include "spectra/SpTimeDrive.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "spectra/CurveInfo.h"
+#include "spectra/SpTimeDrive.h"
 
 class TSpImage;
 
@@ -95,7 +95,7 @@ public:
     static constexpr float HugeValue = 1.0e6f;
 
     // --- fields ---------------------------------------------------------
-    TSpImage* Image = nullptr;   // not owned
+    TSpImage* Image = nullptr;  // not owned
 
     // GBK texts; not drawn.
     char Name[20];
@@ -104,10 +104,10 @@ public:
     char XUnit[20];
     char YUnit[20];
 
-    float* Data = nullptr;       // a slice of the curve's array, or Owned
+    float* Data = nullptr;  // a slice of the curve's array, or Owned
     bool OwnsData = false;
-    int32_t Count = 0;           // values stored
-    int32_t DrawnCount = 0;      // values already drawn
+    int32_t Count = 0;       // values stored
+    int32_t DrawnCount = 0;  // values already drawn
     int32_t Capacity = 0;
     int32_t Reserved1 = 0;
     int32_t Reserved2 = 0;

@@ -12,9 +12,9 @@
 #include <cstdint>
 
 struct TSpTimeAxis {
-    float Start = 0.0f;   // abscissa of the first point (XStart of the record)
-    float End = 0.0f;     // abscissa of the last point (XEnd)
-    int32_t Points = 0;   // ScanTime of the record
+    float Start = 0.0f;  // abscissa of the first point (XStart of the record)
+    float End = 0.0f;    // abscissa of the last point (XEnd)
+    int32_t Points = 0;  // ScanTime of the record
 };
 
 class TSpTimeDriveSource {

@@ -1,20 +1,26 @@
 #include "surface/SpShapes.h"
 
-#include "surface/SpImage.h"
-
 #include <QPaintDevice>
+
+#include "surface/SpImage.h"
 
 namespace {
 
 Qt::PenStyle QtStyle(int style)
 {
     switch (style) {
-        case SpPenDash: return Qt::DashLine;
-        case SpPenDot: return Qt::DotLine;
-        case SpPenDashDot: return Qt::DashDotLine;
-        case SpPenDashDotDot: return Qt::DashDotDotLine;
-        case SpPenNull: return Qt::NoPen;
-        default: return Qt::SolidLine;
+        case SpPenDash:
+            return Qt::DashLine;
+        case SpPenDot:
+            return Qt::DotLine;
+        case SpPenDashDot:
+            return Qt::DashDotLine;
+        case SpPenDashDotDot:
+            return Qt::DashDotDotLine;
+        case SpPenNull:
+            return Qt::NoPen;
+        default:
+            return Qt::SolidLine;
     }
 }
 

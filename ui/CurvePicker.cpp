@@ -81,7 +81,10 @@ int TCurvePicker::Slot() const
     return entry >= 0 && entry < Slots ? FSlot[static_cast<size_t>(entry)] : -1;
 }
 
-int TCurvePicker::Count() const { return FCombo->count(); }
+int TCurvePicker::Count() const
+{
+    return FCombo->count();
+}
 
 TSpCurveZQ735* TCurvePicker::Curve() const
 {

@@ -17,7 +17,8 @@ public:
 
     // Fills the list and shows the dialog modally. `beforeDelete` runs with
     // the slot just before its curve goes (the window keeps it for undo).
-    void Open(TApparaZQ735& model, TSpGraph735& graph, const std::function<void(int slot)>& beforeDelete = {});
+    void Open(TApparaZQ735& model, TSpGraph735& graph,
+              const std::function<void(int slot)>& beforeDelete = {});
 
     TCurvePicker* Picker() const { return FPicker; }
 

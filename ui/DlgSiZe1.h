@@ -24,7 +24,8 @@ public:
     // the OK flag (the first curve has then been changed). `beforeChange`
     // runs with the first curve's slot before each attempt to change it (the
     // window takes its undo snapshot there; a refused attempt changes nothing).
-    bool Open(TApparaZQ735& model, TSpGraph735& graph, const std::function<void(int slot)>& beforeChange = {});
+    bool Open(TApparaZQ735& model, TSpGraph735& graph,
+              const std::function<void(int slot)>& beforeChange = {});
 
     bool OK = false;
     TCurvePicker* First() const { return FFirst; }

@@ -1,5 +1,4 @@
 #include "ui/FormCanShu.h"
-#include "ui/RangeCheck.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +17,7 @@
 #include "ui/Messages.h"
 #include "ui/NumericText.h"
 #include "ui/RadioGroup.h"
+#include "ui/RangeCheck.h"
 #include "ui/UpDown.h"
 
 namespace {

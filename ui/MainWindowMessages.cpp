@@ -8,10 +8,10 @@
 #include <mutex>
 #include <utility>
 
-#include "text/GbkText.h"
 #include "acquisition/ZQ735Task.h"
 #include "plot/SpGraph735.h"
 #include "spectra/SpCurveZQ735.h"
+#include "text/GbkText.h"
 #include "ui/CurveSelector.h"
 #include "ui/DlgInputOne.h"
 #include "ui/DlgInputStr.h"

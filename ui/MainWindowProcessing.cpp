@@ -159,7 +159,8 @@ void TForm1::OnArithmetic()
     if (FDlgSiZe1 == nullptr)
         FDlgSiZe1 = new TDlgSiZe1(this);
     TProcessingUndo::TEntry before;
-    const bool ok = FDlgSiZe1->Open(*FModel, *FGraph, [&](int slot) { before = UndoStack().Snapshot({slot}); });
+    const bool ok =
+        FDlgSiZe1->Open(*FModel, *FGraph, [&](int slot) { before = UndoStack().Snapshot({slot}); });
     if (ok)
         FGraph->CurveChanged();
     CommitUndo(std::move(before));

@@ -1,8 +1,8 @@
 #include "ui/NDPrint.h"
 
 #include <QDateTime>
-#include <QPainter>
 #include <QPagedPaintDevice>
+#include <QPainter>
 #include <vector>
 
 #include "quant/NDChart.h"

@@ -1,11 +1,10 @@
 #include "ui/NumericText.h"
 
-#include "text/NumberText.h"
-
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 
+#include "text/NumberText.h"
 #include "ui/Messages.h"
 
 namespace {

@@ -89,7 +89,8 @@ QString TStringGrid::BlockText(const QRect& block, int lastColumn) const
     return QString::fromStdString(JoinGridRows(rows));
 }
 
-void TStringGrid::AddMenuCommand(const QString& objectName, const QString& caption, const std::function<void()>& run)
+void TStringGrid::AddMenuCommand(const QString& objectName, const QString& caption,
+                                 const std::function<void()>& run)
 {
     auto* a = new QAction(caption, this);
     a->setObjectName(objectName);

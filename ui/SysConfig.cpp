@@ -1,8 +1,5 @@
 #include "ui/SysConfig.h"
 
-#include "fileio/AtomicFile.h"
-#include "fileio/RegularFile.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -10,6 +7,9 @@
 #include <QStandardPaths>
 #include <cstring>
 #include <mutex>
+
+#include "fileio/AtomicFile.h"
+#include "fileio/RegularFile.h"
 
 namespace {
 

@@ -26,8 +26,9 @@ public:
 
     // Takes copies of the lists. `peakBands`/`valleyBands` (may be null) hold
     // the width and area of each band, in list order.
-    void Fill(const float* peakX, const float* peakY, const float* valleyX, const float* valleyY, int peakCount,
-              int valleyCount, const TBandMetrics* peakBands = nullptr, const TBandMetrics* valleyBands = nullptr);
+    void Fill(const float* peakX, const float* peakY, const float* valleyX, const float* valleyY,
+              int peakCount, int valleyCount, const TBandMetrics* peakBands = nullptr,
+              const TBandMetrics* valleyBands = nullptr);
 
     // The curve the lists were found on, handed on with them to the printout.
     void SetCurve(const TSpCurveZQ735* curve) { FCurve = curve; }

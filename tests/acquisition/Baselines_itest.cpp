@@ -3,13 +3,12 @@
 // behind, time drives with their own parameters and their correction at the
 // fixed wavenumber, and a deleted scan curve that the model must let go.
 
-#include "tests/acquisition/EngineFixture.h"
-
-#include "spectra/CurveInfo.h"
-
 #include <cmath>
 #include <fstream>
 #include <iterator>
+
+#include "spectra/CurveInfo.h"
+#include "tests/acquisition/EngineFixture.h"
 
 namespace {
 

@@ -2,22 +2,26 @@
 // bands come out as valleys of the search with threshold 5, and the data
 // table is written as the window copies it.
 
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "tests/support/Run.h"
 
 namespace {
 
-TRun RunPeaksCli(const std::string& args) { return RunCli(args, "zq735-cli-peaks-test"); }
+TRun RunPeaksCli(const std::string& args)
+{
+    return RunCli(args, "zq735-cli-peaks-test");
+}
 
 struct TBandLine {
     std::string Kind;
@@ -70,9 +74,9 @@ bool Near(const std::vector<double>& xs, double band)
 
 TEST(CliPeaks, BadArgumentsGiveStatusTwo)
 {
-    for (const char* args : {"peaks", "peaks a.ir", "peaks a.ir --height x", "peaks a.ir --height 5 --from 3000",
-                             "peaks /nonexistent.ir --height 5", "table", "table /nonexistent.ir",
-                             "table a.ir --interval -1"})
+    for (const char* args :
+         {"peaks", "peaks a.ir", "peaks a.ir --height x", "peaks a.ir --height 5 --from 3000",
+          "peaks /nonexistent.ir --height 5", "table", "table /nonexistent.ir", "table a.ir --interval -1"})
         EXPECT_EQ(RunPeaksCli(args).Status, 2) << args;
 }
 
@@ -96,7 +100,8 @@ TEST(CliPeaks, PolystyreneBandsAndTheDataTable)
     const std::vector<double> inside = Valleys(narrow.Out);
     EXPECT_TRUE(Near(inside, 1601.0)) << narrow.Out;
     EXPECT_FALSE(Near(inside, 1028.0)) << narrow.Out;
-    EXPECT_TRUE(std::all_of(inside.begin(), inside.end(), [](double x) { return x <= 1700.0 && x >= 1500.0; }));
+    EXPECT_TRUE(
+        std::all_of(inside.begin(), inside.end(), [](double x) { return x <= 1700.0 && x >= 1500.0; }));
 
     // The data table: n + 1 rows, tab-separated, CR LF between them and none
     // after the last; with an interval only every (K + 1)th row.

@@ -30,7 +30,10 @@ constexpr size_t kParams = 40;
 constexpr size_t kValues = 40 + 692 + 220;
 
 // Standard output and error together.
-TRun RunProcessCli(const std::string& args) { return RunCli(args, "", TCliErrors::Merged); }
+TRun RunProcessCli(const std::string& args)
+{
+    return RunCli(args, "", TCliErrors::Merged);
+}
 
 std::vector<uint8_t> ReadBytes(const fs::path& p)
 {
@@ -154,7 +157,9 @@ TEST_F(CliProcess, DerivativeOfALineAndAFileMinusItself)
         ASSERT_EQ(v, 0.0f);
 
     // Steps run in order: smooth, then the constant arithmetic and expansion.
-    ASSERT_EQ(RunProcessCli("process " + line + " mul --const 2 add --const -40 expand 0.5 -o " + P("k.ir")).Status, 0);
+    ASSERT_EQ(
+        RunProcessCli("process " + line + " mul --const 2 add --const -40 expand 0.5 -o " + P("k.ir")).Status,
+        0);
     const std::vector<float> k = Values(P("k.ir"));
     EXPECT_EQ(k[0], 0.0f);
     EXPECT_EQ(k[10], 20.0f);
@@ -330,11 +335,13 @@ TEST_F(CliProcess, NumbersReadTheSameUnderALocaleWithADecimalComma)
     // The comma of the locale is no decimal point on the command line.
     EXPECT_EQ(RunShell(cli + "process " + Ps + " add --const 2,5 -o " + P("comma.ir") + " 2>&1").Status, 2);
     // And what it prints has a decimal point: five commas a CSV line.
-    const TRun peaks = RunShell(cli + "peaks " + Ps + " --height 2.5 --from 3200.5 --to 2800 --csv 2>/dev/null");
+    const TRun peaks =
+        RunShell(cli + "peaks " + Ps + " --height 2.5 --from 3200.5 --to 2800 --csv 2>/dev/null");
     EXPECT_EQ(peaks.Status, 0) << peaks.Out;
     size_t lines = 0;
     for (size_t at = 0, end; (end = peaks.Out.find('\n', at)) != std::string::npos; at = end + 1, ++lines)
-        EXPECT_EQ(std::count(peaks.Out.begin() + static_cast<long>(at), peaks.Out.begin() + static_cast<long>(end), ','),
+        EXPECT_EQ(std::count(peaks.Out.begin() + static_cast<long>(at),
+                             peaks.Out.begin() + static_cast<long>(end), ','),
                   5)
             << peaks.Out;
     EXPECT_GT(lines, 2u);

@@ -1,20 +1,20 @@
 // zq735-cli as a user runs it: hostile files are refused with status 2, a
 // simulated measurement produces a file that `info` reads back.
 
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <sstream>
 #include <cstdio>
 #include <filesystem>
-#include <gtest/gtest.h>
+#include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 #include "tests/support/Run.h"
 
 namespace {
-
 
 TEST(Cli, HostileFilesAreRefusedWithStatusTwo)
 {
@@ -41,9 +41,9 @@ TEST(Cli, BadArgumentsGiveStatusTwo)
 TEST(Cli, SimulatedScanIsSavedAndReadBack)
 {
     const std::string file = std::filesystem::temp_directory_path().string() + "/zq735-cli-scan.ir";
-    const TRun scan =
-        RunCli("--simulate --sim-speed 40 calibrate scan --speed 2 --response 0 --from 2100 --to 1900 -o " + file,
-               "zq735-cli-scan-test");
+    const TRun scan = RunCli(
+        "--simulate --sim-speed 40 calibrate scan --speed 2 --response 0 --from 2100 --to 1900 -o " + file,
+        "zq735-cli-scan-test");
     ASSERT_EQ(scan.Status, 0) << scan.Out;
     const TRun info = RunCli("info " + file);
     ASSERT_EQ(info.Status, 0);
@@ -62,8 +62,8 @@ TEST(Cli, ATimeDriveMeasuresWithItsOwnResponseAndAnUndatedFileSaysSo)
     const std::string file = std::filesystem::temp_directory_path().string() + "/zq735-cli-drive.ir";
     // The reset leaves response 2 in the instrument; the drive needs 3.
     // A data folder of its own: one program at a time measures in a folder.
-    const TRun drive =
-        RunCli("--simulate --sim-speed 20 reset scan --time 6 --response 3 -o " + file, "zq735-cli-drive-test");
+    const TRun drive = RunCli("--simulate --sim-speed 20 reset scan --time 6 --response 3 -o " + file,
+                              "zq735-cli-drive-test");
     ASSERT_EQ(drive.Status, 0) << drive.Out;
     TRun info = RunCli("info " + file);
     ASSERT_EQ(info.Status, 0);
@@ -85,8 +85,10 @@ TEST(Cli, PolystyreneFilmShowsItsBandsOnAFlatHundredPercentLine)
     const std::string dir = std::filesystem::temp_directory_path().string() + "/zq735-cli-test";
     std::filesystem::remove(dir + "/BK100.dat");
     const std::string file = std::filesystem::temp_directory_path().string() + "/zq735-cli-ps.ir";
-    const TRun run = RunCli("--simulate --sim-speed 100 reset calibrate baseline100 scan --speed 1 --from 4000 "
-                            "--to 400 -o " + file);
+    const TRun run = RunCli(
+        "--simulate --sim-speed 100 reset calibrate baseline100 scan --speed 1 --from 4000 "
+        "--to 400 -o " +
+        file);
     ASSERT_EQ(run.Status, 0) << run.Out;
     EXPECT_EQ(std::filesystem::file_size(file), 40u + 692 + 220 + 4 * 1301 + 12);
     // The baseline scan's own slit (宽) is not left behind for the sample's
@@ -115,7 +117,8 @@ TEST(Cli, PolystyreneFilmShowsItsBandsOnAFlatHundredPercentLine)
         if (lowest)
             valleys.push_back(xy[i].first);
     }
-    for (const auto& [band, tolerance] : {std::pair{1601.0, 2.0}, {1028.0, 2.0}, {907.0, 2.0}, {698.0, 3.0}}) {
+    for (const auto& [band, tolerance] :
+         {std::pair{1601.0, 2.0}, {1028.0, 2.0}, {907.0, 2.0}, {698.0, 3.0}}) {
         const bool found = std::any_of(valleys.begin(), valleys.end(),
                                        [&](double v) { return std::abs(v - band) <= tolerance; });
         EXPECT_TRUE(found) << "no valley near " << band;

@@ -47,7 +47,10 @@ protected:
         p->Speed = speed;
         return c;
     }
-    static std::vector<float> Values(TSpCurveZQ735* c) { return {c->GetData(), c->GetData() + c->GetCount()}; }
+    static std::vector<float> Values(TSpCurveZQ735* c)
+    {
+        return {c->GetData(), c->GetData() + c->GetCount()};
+    }
     static std::string YTitle(TSpCurveZQ735* c) { return GbkFieldToUtf8(c->GetInfo().YTitle); }
 
     TRecordingSink Sink;
@@ -137,7 +140,8 @@ TEST_F(CurveProcessingTest, ArithmeticRefusesWhatDoesNotMatch)
     for (const auto& d : differ) {
         TMeasureParams other = pb;
         d.Change(other);
-        EXPECT_STREQ(ArithmeticWithCurve(*a, pa, *b, other, ArithAdd), "波数范围不一样\n或扫描速度不一样\n无法进行运算")
+        EXPECT_STREQ(ArithmeticWithCurve(*a, pa, *b, other, ArithAdd),
+                     "波数范围不一样\n或扫描速度不一样\n无法进行运算")
             << d.What;
         EXPECT_EQ(Values(a), (std::vector<float>{5.0f, 20.0f, 10.0f})) << d.What;
     }

@@ -1,10 +1,10 @@
 // The task engine against the simulated instrument: reset, calibration,
 // scans with their start rules, stop, repeats and request replacement.
 
-#include "tests/acquisition/EngineFixture.h"
-
 #include <cmath>
 #include <functional>
+
+#include "tests/acquisition/EngineFixture.h"
 
 namespace {
 
@@ -162,11 +162,13 @@ TEST_F(EngineScanTest, StopEndsTheScanQuietly)
     }));
     Task->Stop();
     bool idle = false;
-    ASSERT_TRUE(WaitUntil([&] {
-        for (size_t i = mark; i < Sink.Messages.size(); ++i)
-            idle = idle || (Sink.Messages[i].Msg == UM_BUSY && Sink.Messages[i].L == 1);
-        return idle;
-    }, 5000));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (size_t i = mark; i < Sink.Messages.size(); ++i)
+                idle = idle || (Sink.Messages[i].Msg == UM_BUSY && Sink.Messages[i].L == 1);
+            return idle;
+        },
+        5000));
     EXPECT_TRUE(Sink.Errors.empty());
     EXPECT_EQ(Sink.Count(UM_TASK_FAILED), 0);
     // Stopped after the first pass: one curve, far from full.
@@ -213,7 +215,8 @@ TEST_F(EngineScanTest, StopEndsTheScanInItsParameterPhaseAndAtItsFirstPoint)
         ASSERT_TRUE(WaitUntil([&] { return c.Reached(mark); }));
         Task->Stop();
         // A scan that went on would take far longer than this.
-        ASSERT_TRUE(WaitUntil([&] { return seen(mark, UM_BUSY, 1) || seen(mark, UM_TASK_FAILED, -1); }, 8000));
+        ASSERT_TRUE(
+            WaitUntil([&] { return seen(mark, UM_BUSY, 1) || seen(mark, UM_TASK_FAILED, -1); }, 8000));
         EXPECT_FALSE(seen(mark, UM_TASK_FAILED, -1));
         EXPECT_TRUE(Sink.Errors.empty());
         TSpCurveZQ735* curve = Graph->CurveAt(0);
@@ -234,8 +237,10 @@ TEST_F(EngineScanTest, OnlyTheLaterOfTwoQuickRequestsRuns)
     const size_t mark = Sink.Messages.size();
     Task->RequestGoto(3500.0f);
     Task->RequestGoto(2500.0f);
-    ASSERT_TRUE(WaitUntil([&] { return Task->PendingCommand() == CmdNone && Task->CurrentCommand() == CmdNone &&
-                                       std::fabs(Model->CurrentWavenumber() - 2500.0f) < 0.5f; }));
+    ASSERT_TRUE(WaitUntil([&] {
+        return Task->PendingCommand() == CmdNone && Task->CurrentCommand() == CmdNone &&
+               std::fabs(Model->CurrentWavenumber() - 2500.0f) < 0.5f;
+    }));
     int gotos = 0;
     for (size_t i = mark; i < Sink.Messages.size(); ++i)
         gotos += Sink.Messages[i].Msg == UM_STATUS_TEXT && Sink.Messages[i].L == 3;

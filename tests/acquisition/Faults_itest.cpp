@@ -4,11 +4,10 @@
 // the worker comes back to its loop, the points already scanned stay in the
 // curve, and nothing but the failed command's own text reaches the operator.
 
-#include "tests/acquisition/EngineFixture.h"
+#include <chrono>
 
 #include "acquisition/ScanRecovery.h"
-
-#include <chrono>
+#include "tests/acquisition/EngineFixture.h"
 
 namespace {
 
@@ -45,11 +44,13 @@ protected:
         mark = Sink.Messages.size();
         Task->RequestScan(20);
         int before = 0;
-        EXPECT_TRUE(WaitUntil([&] {
-            TSpCurveZQ735* c = Model->CurrentCurve();
-            before = c != nullptr ? c->GetCount() : 0;
-            return before > 40;
-        }, 60000));
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                TSpCurveZQ735* c = Model->CurrentCurve();
+                before = c != nullptr ? c->GetCount() : 0;
+                return before > 40;
+            },
+            60000));
         if (BeforeFault)
             BeforeFault();
         EXPECT_TRUE(Sim->SetFault(fault));
@@ -76,7 +77,10 @@ struct TScanFault {
 };
 
 // Test names and failure messages show the case by its name.
-void PrintTo(const TScanFault& f, std::ostream* os) { *os << f.Name; }
+void PrintTo(const TScanFault& f, std::ostream* os)
+{
+    *os << f.Name;
+}
 
 class ScanFaults : public FaultTest, public ::testing::WithParamInterface<TScanFault> {};
 
@@ -90,16 +94,19 @@ TEST_P(ScanFaults, TheWorkerComesBackAndThePointsStay)
     if (f.Waits) {
         // Once: a fault holds for every later stream of the scan.
         ASSERT_TRUE(WaitUntil([&] { return CountSince(mark, UM_WAIT, 0, 10) > 0; }, 30000));
-        ASSERT_TRUE(WaitUntil([&] {
-            for (size_t i = mark; i < Sink.Messages.size(); ++i)
-                if (Sink.Messages[i].Msg == UM_WAIT && Sink.Messages[i].W == 2)
-                    return true;
-            return false;
-        }, 30000));
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                for (size_t i = mark; i < Sink.Messages.size(); ++i)
+                    if (Sink.Messages[i].Msg == UM_WAIT && Sink.Messages[i].W == 2)
+                        return true;
+                return false;
+            },
+            30000));
         ASSERT_TRUE(Sim->SetFault("none"));
     }
     ASSERT_TRUE(WaitUntil([&] { return Ended(mark); }, 90000));
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - t0);
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - t0);
     ASSERT_TRUE(Sim->SetFault("none"));
 
     EXPECT_EQ(LastResult, f.Result);

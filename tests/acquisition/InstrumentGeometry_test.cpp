@@ -86,7 +86,7 @@ TEST(Geometry, BandsFiltersAndSteps)
 TEST(Geometry, SlitIndexAndSegmentEnds)
 {
     const int32_t* t = SlitProgramOf(1);
-    EXPECT_EQ(SlitIndex(5000.0f, t), 0);  // above the table
+    EXPECT_EQ(SlitIndex(5000.0f, t), 0);   // above the table
     EXPECT_EQ(SlitIndex(300.0f, t), 927);  // below its last non-zero entry
     // An entry equal to the wavenumber yields the index after it.
     EXPECT_EQ(SlitIndex(3180.0f, t), 16);

@@ -1,7 +1,8 @@
 #include "acquisition/ReadingConversion.h"
 
-#include <cmath>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -30,11 +31,10 @@ TEST(ReadingConversion, StrayLightCorrection)
         bool corr;
         float expected;
     } cases[] = {
-        {977000, 1023000, true, 0.3f},    // t = 2.3
-        {977000, 1023000, false, 2.3f},
-        {982000, 1018000, true, 0.3f},    // t = 1.8
-        {964000, 1036000, true, 3.6f},    // t = 3.6 stays
-        {997000, 1003000, true, 0.3f},    // t = 0.3 stays
+        {977000, 1023000, true, 0.3f},                                  // t = 2.3
+        {977000, 1023000, false, 2.3f}, {982000, 1018000, true, 0.3f},  // t = 1.8
+        {964000, 1036000, true, 3.6f},                                  // t = 3.6 stays
+        {997000, 1003000, true, 0.3f},                                  // t = 0.3 stays
     };
     for (const Case& k : cases) {
         TReadingConverter c;
@@ -50,7 +50,8 @@ TEST(ReadingConversion, ReferencesAndDegenerateSums)
     EXPECT_FLOAT_EQ(c.Convert(0, 300, KindZeroReference), 1.0f);
     EXPECT_FLOAT_EQ(c.Convert(100, 300, KindFullReference), 200.0f);
     EXPECT_FLOAT_EQ(c.Convert(300, 300, KindFullReference), 100.0f);
-    EXPECT_FLOAT_EQ(c.Convert(0, 0, KindTransmittance), 100.0f * (1 - 0.0f));  // h = 0 -> t = 0, pulled to 100
+    EXPECT_FLOAT_EQ(c.Convert(0, 0, KindTransmittance),
+                    100.0f * (1 - 0.0f));  // h = 0 -> t = 0, pulled to 100
     EXPECT_FLOAT_EQ(c.Convert(1, 2, 7), 0.0f);
 
     // Calibration: shutter closed gives K so that the closed beam reads 0,

@@ -5,10 +5,10 @@
 // stopped (not as a ready instrument), the worker comes back to its idle
 // passes, no message box opens, and the next reset goes through.
 
-#include "tests/acquisition/EngineFixture.h"
-
 #include <chrono>
 #include <optional>
+
+#include "tests/acquisition/EngineFixture.h"
 
 namespace {
 
@@ -29,7 +29,10 @@ struct TMessageMatch {
 // UM_RESET_PROGRESS's wParam: the kind (1 grating, 2 filter, 3 slit,
 // 4 zero shutter; the motor number for a step report) over the type
 // (0 phase begins, 1 steps made, 2 phase ends, 3 reset ends).
-constexpr intptr_t ResetW(int kind, int type) { return (static_cast<intptr_t>(kind) << 16) | type; }
+constexpr intptr_t ResetW(int kind, int type)
+{
+    return (static_cast<intptr_t>(kind) << 16) | type;
+}
 
 struct TResetPhase {
     const char* Name;
@@ -38,7 +41,10 @@ struct TResetPhase {
     int GratingAt;         // the simulated grating's position before the reset
 };
 
-void PrintTo(const TResetPhase& p, std::ostream* os) { *os << p.Name; }
+void PrintTo(const TResetPhase& p, std::ostream* os)
+{
+    *os << p.Name;
+}
 
 class ResetStop : public EngineTest, public ::testing::WithParamInterface<TResetPhase> {
 protected:
@@ -138,20 +144,29 @@ constexpr int GratingOnSensor = 0;
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, ResetStop,
-    ::testing::Values(
-        TResetPhase{"Slit", {UM_RESET_PROGRESS, ResetW(3, 0), Any}, {UM_RESET_PROGRESS, ResetW(1, 1), Any},
-                    GratingFar},
-        TResetPhase{"GratingBackOff", {UM_RESET_PROGRESS, ResetW(1, 0), Any}, {UM_RESET_PROGRESS, ResetW(0, 1), Any},
-                    GratingOnSensor},
-        TResetPhase{"GratingReference", {UM_RESET_PROGRESS, ResetW(1, 0), Any},
-                    {UM_RESET_PROGRESS, ResetW(0, 1), Any}, GratingFar},
-        TResetPhase{"FilterWheel", {UM_RESET_PROGRESS, ResetW(2, 0), Any}, {UM_RESET_PROGRESS, ResetW(2, 1), Any},
-                    GratingFar},
-        TResetPhase{"ZeroShutter", {UM_RESET_PROGRESS, ResetW(4, 0), Any}, {UM_RESET_PROGRESS, ResetW(4, 1), Any},
-                    GratingFar},
-        TResetPhase{"Parameters", {UM_PARAMS, Any, 0}, {UM_PARAMS, Any, 0}, GratingFar},
-        // The shutter goes into the beam for the zero reference.
-        TResetPhase{"Calibration", {UM_PARAMS, Any, 1}, {UM_POSITION, 4, Any}, GratingFar}),
+    ::testing::Values(TResetPhase{"Slit",
+                                  {UM_RESET_PROGRESS, ResetW(3, 0), Any},
+                                  {UM_RESET_PROGRESS, ResetW(1, 1), Any},
+                                  GratingFar},
+                      TResetPhase{"GratingBackOff",
+                                  {UM_RESET_PROGRESS, ResetW(1, 0), Any},
+                                  {UM_RESET_PROGRESS, ResetW(0, 1), Any},
+                                  GratingOnSensor},
+                      TResetPhase{"GratingReference",
+                                  {UM_RESET_PROGRESS, ResetW(1, 0), Any},
+                                  {UM_RESET_PROGRESS, ResetW(0, 1), Any},
+                                  GratingFar},
+                      TResetPhase{"FilterWheel",
+                                  {UM_RESET_PROGRESS, ResetW(2, 0), Any},
+                                  {UM_RESET_PROGRESS, ResetW(2, 1), Any},
+                                  GratingFar},
+                      TResetPhase{"ZeroShutter",
+                                  {UM_RESET_PROGRESS, ResetW(4, 0), Any},
+                                  {UM_RESET_PROGRESS, ResetW(4, 1), Any},
+                                  GratingFar},
+                      TResetPhase{"Parameters", {UM_PARAMS, Any, 0}, {UM_PARAMS, Any, 0}, GratingFar},
+                      // The shutter goes into the beam for the zero reference.
+                      TResetPhase{"Calibration", {UM_PARAMS, Any, 1}, {UM_POSITION, 4, Any}, GratingFar}),
     [](const ::testing::TestParamInfo<TResetPhase>& i) { return std::string(i.param.Name); });
 
 }  // namespace

@@ -3,13 +3,13 @@
 // than once a second, and the file is gone once the scan has ended, however
 // it ended.
 
-#include "tests/acquisition/EngineFixture.h"
-
-#include "acquisition/ScanRecovery.h"
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
+
+#include "acquisition/ScanRecovery.h"
+#include "tests/acquisition/EngineFixture.h"
 
 namespace {
 
@@ -67,7 +67,12 @@ TEST_F(ScanRecoveryTest, TheRunningScanIsWrittenThroughAndRemovedAtItsEnd)
     const size_t mark = Sink.Messages.size();
     Task->RequestScan(20);
     // Watched from the window thread's seat, between its messages.
-    ASSERT_TRUE(WaitUntil([&] { Watch(versions, last); return Ended(mark); }, 120000));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            Watch(versions, last);
+            return Ended(mark);
+        },
+        120000));
     ASSERT_EQ(LastResult, 0);
     EXPECT_TRUE(Sink.Errors.empty());
     EXPECT_FALSE(std::filesystem::exists(RecoveryFile()));

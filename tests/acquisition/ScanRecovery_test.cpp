@@ -3,17 +3,19 @@
 // descriptor that does not fit its values) are not offered, but kept aside.
 
 #include "acquisition/ScanRecovery.h"
-#include "tests/acquisition/EngineFixture.h"
-#include "text/GbkText.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <gtest/gtest.h>
 #include <iterator>
-#include <sys/stat.h>
+
+#include "tests/acquisition/EngineFixture.h"
+#include "text/GbkText.h"
 
 namespace {
 
@@ -72,15 +74,46 @@ TEST(ScanRecovery, DamagedFilesAreNotOffered)
     };
     const Case cases[] = {
         {"empty", [](auto) { return std::vector<uint8_t>{}; }},
-        {"cut in the header", [](auto b) { b.resize(30); return b; }},
-        {"cut in the values", [](auto b) { b.pop_back(); return b; }},
-        {"a byte too many", [](auto b) { b.push_back(0); return b; }},
-        {"a value flipped", [](auto b) { b[RecoveryValuesOffset + 5] ^= 0x40; return b; }},
-        {"foreign magic", [&](auto b) { b[0] = 'X'; return resealed(b); }},
-        {"newer version", [&](auto b) { b[16] = 2; return resealed(b); }},
-        {"count beyond the file", [&](auto b) { b[20] = 21; return resealed(b); }},
+        {"cut in the header",
+         [](auto b) {
+             b.resize(30);
+             return b;
+         }},
+        {"cut in the values",
+         [](auto b) {
+             b.pop_back();
+             return b;
+         }},
+        {"a byte too many",
+         [](auto b) {
+             b.push_back(0);
+             return b;
+         }},
+        {"a value flipped",
+         [](auto b) {
+             b[RecoveryValuesOffset + 5] ^= 0x40;
+             return b;
+         }},
+        {"foreign magic",
+         [&](auto b) {
+             b[0] = 'X';
+             return resealed(b);
+         }},
+        {"newer version",
+         [&](auto b) {
+             b[16] = 2;
+             return resealed(b);
+         }},
+        {"count beyond the file",
+         [&](auto b) {
+             b[20] = 21;
+             return resealed(b);
+         }},
         {"descriptor disagrees on the count",
-         [&](auto b) { b[RecoveryInfoOffset + 100] = 19; return resealed(b); }},
+         [&](auto b) {
+             b[RecoveryInfoOffset + 100] = 19;
+             return resealed(b);
+         }},
         {"more points than the capacity",
          [&](auto b) {
              b[RecoveryInfoOffset + 104] = 10;  // Capacity 10
@@ -89,8 +122,16 @@ TEST(ScanRecovery, DamagedFilesAreNotOffered)
              b[RecoveryInfoOffset + 213] = 0;
              return resealed(b);
          }},
-        {"segments that do not add up", [&](auto b) { b[RecoveryInfoOffset + 212] = 7; return resealed(b); }},
-        {"a mode no dialog makes", [&](auto b) { b[RecoveryParamsOffset + 0] = 9; return resealed(b); }},
+        {"segments that do not add up",
+         [&](auto b) {
+             b[RecoveryInfoOffset + 212] = 7;
+             return resealed(b);
+         }},
+        {"a mode no dialog makes",
+         [&](auto b) {
+             b[RecoveryParamsOffset + 0] = 9;
+             return resealed(b);
+         }},
         {"a range that is no number",
          [&](auto b) {
              const float nan = std::nanf("");

@@ -274,11 +274,11 @@ TEST_F(CmdScripted, StopNeverWaitsForTheRunningCommand)
     const Case cases[] = {
         // The command lock: held from the command byte through the echo
         // wait; the stop byte follows the argument.
-        {"in the echo wait",
-         {{{0x40}, 0, {0x40}, press}, {Cat({count, {0x01}}), 0, Cat({count, stopped})}}},
+        {"in the echo wait", {{{0x40}, 0, {0x40}, press}, {Cat({count, {0x01}}), 0, Cat({count, stopped})}}},
         // The channel lock: held by the read of the argument's echo; the
         // stop byte comes before that echo.
-        {"in the argument's echo wait", {{{0x40}, 0, {0x40}}, {count, 0, {}, press}, {{0x01}, 0, Cat({count, stopped})}}},
+        {"in the argument's echo wait",
+         {{{0x40}, 0, {0x40}}, {count, 0, {}, press}, {{0x01}, 0, Cat({count, stopped})}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -3,16 +3,18 @@
 // old file byte for byte as it was and no temporary file behind.
 
 #include "fileio/AtomicFile.h"
-#include "tests/support/FullDisk.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <iterator>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
+
+#include "tests/support/FullDisk.h"
 
 namespace fs = std::filesystem;
 

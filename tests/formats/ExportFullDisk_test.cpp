@@ -2,20 +2,20 @@
 // a file of that name from before is still there, byte for byte (an export
 // that truncated it first would leave half a file, or none).
 
-#include "acquisition/OfflineDocument.h"
-#include "formats/Jcamp.h"
-#include "formats/SpectrumCurves.h"
-#include "tests/support/FullDisk.h"
-#include "tests/support/GuiApp.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
-#include <unistd.h>
+
+#include "acquisition/OfflineDocument.h"
+#include "formats/Jcamp.h"
+#include "formats/SpectrumCurves.h"
+#include "tests/support/FullDisk.h"
+#include "tests/support/GuiApp.h"
 
 namespace {
 
@@ -34,7 +34,10 @@ struct TExport {
     std::function<bool(TOfflineDocument&, const std::string& path, std::string& error)> Write;
 };
 
-void PrintTo(const TExport& e, std::ostream* os) { *os << e.Name; }
+void PrintTo(const TExport& e, std::ostream* os)
+{
+    *os << e.Name;
+}
 
 class ExportFullDisk : public ::testing::TestWithParam<TExport> {
 protected:
@@ -93,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         TExport{"Jcamp", "film.jdx",
                 [](TOfflineDocument& d, const std::string& path, std::string& error) {
                     std::string text;
-                    return ExportJcampText(d.Model(), -1, d.Date, text, error) && WriteTextFile(path, text, error);
+                    return ExportJcampText(d.Model(), -1, d.Date, text, error) &&
+                           WriteTextFile(path, text, error);
                 }},
         TExport{"Csv", "film.csv",
                 [](TOfflineDocument& d, const std::string& path, std::string& error) {

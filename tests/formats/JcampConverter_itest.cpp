@@ -2,12 +2,6 @@
 // 10.0.2 (MIT), installed into a temporary folder, reads an exported scan of
 // the polystyrene film; its abscissas and ordinates must be ours.
 
-#include "formats/Jcamp.h"
-#include "acquisition/OfflineDocument.h"
-#include "formats/SpectrumCurves.h"
-#include "spectra/SpCurveZQ735.h"
-#include "tests/support/GuiApp.h"
-
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -17,6 +11,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "acquisition/OfflineDocument.h"
+#include "formats/Jcamp.h"
+#include "formats/SpectrumCurves.h"
+#include "spectra/SpCurveZQ735.h"
+#include "tests/support/GuiApp.h"
 #include "tests/support/Run.h"
 
 namespace {
@@ -47,7 +46,8 @@ for (const entry of convert(text).flatten) {
 TEST(JcampConverter, ReadsOurPolystyreneScanAsWeDo)
 {
     if (!Have("npm") || !Have("node"))
-        GTEST_SKIP() << "npm and node are not installed: the cross-check with jcampconverter 10.0.2 is skipped";
+        GTEST_SKIP()
+            << "npm and node are not installed: the cross-check with jcampconverter 10.0.2 is skipped";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string d = dir.path().toStdString();
@@ -55,7 +55,8 @@ TEST(JcampConverter, ReadsOurPolystyreneScanAsWeDo)
     const std::string log =
         Shell("npm install --prefix '" + d + "' --no-audit --no-fund jcampconverter@10.0.2 2>&1", status);
     if (status != 0)
-        GTEST_SKIP() << "npm could not install jcampconverter@10.0.2 (offline?), cross-check skipped:\n" << log;
+        GTEST_SKIP() << "npm could not install jcampconverter@10.0.2 (offline?), cross-check skipped:\n"
+                     << log;
     std::ofstream(d + "/read.js") << Script;
 
     TOfflineDocument doc;
@@ -81,7 +82,7 @@ TEST(JcampConverter, ReadsOurPolystyreneScanAsWeDo)
             for (size_t i = 0; i < n; ++i) {
                 double x = 0, y = 0;
                 ASSERT_TRUE(lines >> x >> y);
-                const double wantX = part.XAt(i), wantY = part.Y[i] / 100.0;   // %T as a fraction
+                const double wantX = part.XAt(i), wantY = part.Y[i] / 100.0;  // %T as a fraction
                 ASSERT_LE(std::fabs(x - wantX), 1e-4 * std::fabs(wantX)) << i;
                 ASSERT_LE(std::fabs(y - wantY), 1e-4 * std::fabs(wantY)) << i;
             }

@@ -1,7 +1,8 @@
 #include "link/FTime.h"
-#include "link/TimeScale.h"
 
 #include <gtest/gtest.h>
+
+#include "link/TimeScale.h"
 
 TEST(FTime, DelayWaitsAtLeastTheTimeAsked)
 {

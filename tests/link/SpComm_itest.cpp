@@ -1,13 +1,14 @@
 // The channel over a real pseudo-terminal, through the same termios code as a
 // USB adapter. The peer side is scripted by the test.
 
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
 #include "link/SpComm.h"
 #include "tests/support/PtyPeer.h"
 #include "tests/support/TestTime.h"
-
-#include <chrono>
-#include <gtest/gtest.h>
-#include <thread>
 
 namespace {
 

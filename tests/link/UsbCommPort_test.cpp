@@ -30,24 +30,33 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DiscoveryCase{"plain adapter", {"USB Serial Port (ttyUSB0)"}, true, "ttyUSB0"},
         DiscoveryCase{"two-digit number", {"USB Serial Port (ttyUSB12)"}, true, "ttyUSB12"},
-        DiscoveryCase{"other ports before it",
-                      {"Standard serial (ttyS0)", "CP2102 USB to UART (ttyUSB3)", "USB Serial Port (ttyUSB1)"},
-                      true, "ttyUSB1"},
+        DiscoveryCase{
+            "other ports before it",
+            {"Standard serial (ttyS0)", "CP2102 USB to UART (ttyUSB3)", "USB Serial Port (ttyUSB1)"},
+            true,
+            "ttyUSB1"},
         DiscoveryCase{"first of two adapters wins",
-                      {"USB Serial Port (ttyUSB4)", "USB Serial Port (ttyUSB0)"}, true, "ttyUSB4"},
+                      {"USB Serial Port (ttyUSB4)", "USB Serial Port (ttyUSB0)"},
+                      true,
+                      "ttyUSB4"},
         DiscoveryCase{"no parentheses is skipped, search goes on",
-                      {"USB Serial Port", "USB Serial Port (ttyUSB2)"}, true, "ttyUSB2"},
+                      {"USB Serial Port", "USB Serial Port (ttyUSB2)"},
+                      true,
+                      "ttyUSB2"},
         DiscoveryCase{"case matters", {"usb serial port (ttyUSB0)"}, false, ""},
         DiscoveryCase{"nothing present", {}, false, ""},
         DiscoveryCase{"11 characters still fit", {"USB Serial Port (ttyUSB1234)"}, true, "ttyUSB1234"},
         DiscoveryCase{"a name too long for the buffer is rejected, not cut",
-                      {"USB Serial Port (ttyUSB123456789)"}, false, ""},
+                      {"USB Serial Port (ttyUSB123456789)"},
+                      false,
+                      ""},
         DiscoveryCase{"a path in the name is not a kernel name", {"USB Serial Port (../sda)"}, false, ""}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(UsbCommPort, NothingFoundOpensNothing)
 {
-    TUsbCommPort port(std::make_unique<TListPortEnumerator>(std::vector<std::string>{"Standard serial (ttyS0)"}));
+    TUsbCommPort port(
+        std::make_unique<TListPortEnumerator>(std::vector<std::string>{"Standard serial (ttyS0)"}));
     const std::string before = port.PortName();
     EXPECT_FALSE(port.OpenUsbPort());
     EXPECT_FALSE(port.IsOpen());
@@ -57,7 +66,8 @@ TEST(UsbCommPort, NothingFoundOpensNothing)
 TEST(UsbCommPort, FoundPortIsOpenedUnderDev)
 {
     // The device does not exist here: the open fails, but the name shows where it looked.
-    TUsbCommPort port(std::make_unique<TListPortEnumerator>(std::vector<std::string>{"USB Serial Port (ttyUSB97)"}));
+    TUsbCommPort port(
+        std::make_unique<TListPortEnumerator>(std::vector<std::string>{"USB Serial Port (ttyUSB97)"}));
     EXPECT_FALSE(port.OpenUsbPort());
     EXPECT_EQ(port.PortName(), "/dev/ttyUSB97");
 }

@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/GuiApp.h"
-#include "text/GbkText.h"
 #include "spectra/SpCurveZQ735.h"
 #include "spectra/SpTimeDrive.h"
+#include "tests/support/GuiApp.h"
+#include "text/GbkText.h"
 
 namespace {
 
@@ -299,7 +299,9 @@ TEST_F(GraphTest, HeldRepaintsComeOnceAtTheOutermostEnd)
 
     SCOPED_TRACE("a hold with nothing asked draws nothing");
     Picture.fill(Qt::white);
-    { TGraphUpdateHold hold(*Graph); }
+    {
+        TGraphUpdateHold hold(*Graph);
+    }
     EXPECT_EQ(NotWhite(plot), 0);
     Graph->CurveChanged();  // and the hold is over
     EXPECT_GT(NotWhite(plot), 0);
@@ -375,8 +377,9 @@ TEST_F(GraphTest, TimeLabelsReplaceTheGraphsAbscissaLabels)
     Graph->SetShowGrid(true);
     Graph->CurveChanged();
     const TAxisPlan plan = Graph->PlanAxes();
-    ASSERT_TRUE(std::any_of(plan.Grid.begin(), plan.Grid.end(),
-                            [](const TAxisLabel& l) { return l.Vertical; }));  // the graph wrote labels of its own
+    ASSERT_TRUE(std::any_of(plan.Grid.begin(), plan.Grid.end(), [](const TAxisLabel& l) {
+        return l.Vertical;
+    }));  // the graph wrote labels of its own
     EXPECT_EQ(Picture.copy(under), onlyTimeLabels);
 }
 

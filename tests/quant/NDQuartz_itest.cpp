@@ -2,23 +2,25 @@
 // quartz are scanned through zq735-cli (in %T and in Abs), and the band
 // height the window takes from a spectrum rises in proportion to the quartz.
 
-#include "quant/NDBandHeight.h"
-
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include "quant/NDBandHeight.h"
 #include "tests/support/Run.h"
 
 namespace {
 
-TRun RunQuartzCli(const std::string& args) { return RunCli(args, "zq735-quartz-test"); }
+TRun RunQuartzCli(const std::string& args)
+{
+    return RunCli(args, "zq735-quartz-test");
+}
 
 // Scans 850 -> 650 cm-1 of a pellet with `mg` of quartz; the band height at
 // 798 cm-1 over the 820-760 cm-1 baseline.
@@ -27,8 +29,8 @@ float QuartzBand(double mg, const char* mode)
     const std::string file = std::filesystem::temp_directory_path().string() + "/zq735-quartz-" +
                              std::to_string(::getpid()) + ".ir";
     const TRun scan = RunQuartzCli("--simulate --sim-speed 300 --sim-sample quartz:" + std::to_string(mg) +
-                             " reset calibrate scan --mode " + mode +
-                             " --speed 2 --response 0 --from 850 --to 650 -o " + file);
+                                   " reset calibrate scan --mode " + mode +
+                                   " --speed 2 --response 0 --from 850 --to 650 -o " + file);
     EXPECT_EQ(scan.Status, 0) << scan.Out;
     const TRun csv = RunQuartzCli("export " + file + " --csv");
     std::filesystem::remove(file);

@@ -41,27 +41,31 @@ struct TConverter {
         const float m = std::fabs(h * 0.075976f);
         LastEnergyPercent = std::fabs(m * 0.02442002442002442f);
         switch (kind) {
-        case 0:
-        case 1: {
-            float t = std::fabs(h) >= 1e-7f ? std::fabs(D * e / h) : 0.0f;
-            const float c = LastEnergyPercent;
-            if (c >= 5 && c < 25)
-                t = Prev + c * (t - Prev) * 0.04f;
-            else if (c < 5)
-                t = Prev + c * (t - Prev) * 0.02f;
-            if (StrayLight)
-                for (int k = 1; k <= 6; ++k)
-                    if (0.5f * k < t && t <= 0.5f * (k + 1))
-                        t -= 0.5f * k;
-            Prev = t;
-            if (kind == 1 && t > 0)
-                t = 2 - std::log10(std::fabs(t));
-            return t;
-        }
-        case 2: return m * 0.02442002442002442f;
-        case 3: return std::fabs(a) >= 1e-7f ? std::fabs(b / a) : 1.0f;
-        case 4: return std::fabs(e) >= 1e-7f ? h * 100 / e : 100.0f;
-        default: return 0;
+            case 0:
+            case 1: {
+                float t = std::fabs(h) >= 1e-7f ? std::fabs(D * e / h) : 0.0f;
+                const float c = LastEnergyPercent;
+                if (c >= 5 && c < 25)
+                    t = Prev + c * (t - Prev) * 0.04f;
+                else if (c < 5)
+                    t = Prev + c * (t - Prev) * 0.02f;
+                if (StrayLight)
+                    for (int k = 1; k <= 6; ++k)
+                        if (0.5f * k < t && t <= 0.5f * (k + 1))
+                            t -= 0.5f * k;
+                Prev = t;
+                if (kind == 1 && t > 0)
+                    t = 2 - std::log10(std::fabs(t));
+                return t;
+            }
+            case 2:
+                return m * 0.02442002442002442f;
+            case 3:
+                return std::fabs(a) >= 1e-7f ? std::fabs(b / a) : 1.0f;
+            case 4:
+                return std::fabs(e) >= 1e-7f ? h * 100 / e : 100.0f;
+            default:
+                return 0;
         }
     }
 };
@@ -69,7 +73,8 @@ struct TConverter {
 // Grating steps from the 4000 cm-1 reference.
 inline int GratingSteps(double x)
 {
-    return x >= 2000 ? static_cast<int>(std::lround((4000 - x) * 5)) : 10000 + static_cast<int>(std::lround((2000 - x) * 10));
+    return x >= 2000 ? static_cast<int>(std::lround((4000 - x) * 5))
+                     : 10000 + static_cast<int>(std::lround((2000 - x) * 10));
 }
 
 // Filter wheel position for the band of x.
@@ -93,7 +98,8 @@ inline const std::vector<int32_t>& SlitProgram()
         for (size_t k = 0; k + 1 < std::size(bp); ++k)
             for (int i = bp[k][0]; i <= bp[k + 1][0]; ++i)
                 t[static_cast<size_t>(i)] = static_cast<int32_t>(std::floor(
-                    bp[k][1] + (bp[k + 1][1] - bp[k][1]) * double(i - bp[k][0]) / (bp[k + 1][0] - bp[k][0]) + 0.5));
+                    bp[k][1] + (bp[k + 1][1] - bp[k][1]) * double(i - bp[k][0]) / (bp[k + 1][0] - bp[k][0]) +
+                    0.5));
         return t;
     }();
     return table;

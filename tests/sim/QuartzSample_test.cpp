@@ -1,12 +1,12 @@
 // The built-in quartz pellet: bands in proportion to the amount, and the
 // "quartz:MG" form of the sample option.
 
-#include "sim/SampleSpectrum.h"
-#include "sim/SimPtyHost.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "sim/SampleSpectrum.h"
+#include "sim/SimPtyHost.h"
 
 namespace {
 

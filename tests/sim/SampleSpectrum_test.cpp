@@ -2,14 +2,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 using ::testing::HasSubstr;
 
@@ -69,9 +68,9 @@ TEST(SampleSpectrum, BuiltinFilmHasEachBandAsAValleyAtItsCentre)
         EDepth Depth;
     };
     const TBand bands[] = {
-        {3060, Moderate}, {3027, Strong},   {2924, Strong},   {2850, Moderate}, {1943, Weak},
-        {1601, Moderate}, {1583, Weak},     {1493, Strong},   {1452, Strong},   {1154, Weak},
-        {1028, Moderate}, {907, Moderate},  {757, Strong},    {698, Strong},
+        {3060, Moderate}, {3027, Strong},  {2924, Strong}, {2850, Moderate}, {1943, Weak},
+        {1601, Moderate}, {1583, Weak},    {1493, Strong}, {1452, Strong},   {1154, Weak},
+        {1028, Moderate}, {907, Moderate}, {757, Strong},  {698, Strong},
     };
     const TSampleSpectrum s = BuiltinPolystyrene();
     for (const TBand& b : bands) {
@@ -86,18 +85,18 @@ TEST(SampleSpectrum, BuiltinFilmHasEachBandAsAValleyAtItsCentre)
         EXPECT_LT(t, s.TransmittanceAt(lowest - 1));
         EXPECT_LT(t, s.TransmittanceAt(lowest + 1));
         switch (b.Depth) {
-        case Strong:
-            EXPECT_LT(t, 15.0);
-            EXPECT_GT(t, 1.0);   // not flattened at zero: the minimum stays measurable
-            break;
-        case Moderate:
-            EXPECT_GE(t, 15.0);
-            EXPECT_LT(t, 50.0);
-            break;
-        case Weak:
-            EXPECT_GE(t, 50.0);
-            EXPECT_LT(t, 85.0);
-            break;
+            case Strong:
+                EXPECT_LT(t, 15.0);
+                EXPECT_GT(t, 1.0);  // not flattened at zero: the minimum stays measurable
+                break;
+            case Moderate:
+                EXPECT_GE(t, 15.0);
+                EXPECT_LT(t, 50.0);
+                break;
+            case Weak:
+                EXPECT_GE(t, 50.0);
+                EXPECT_LT(t, 85.0);
+                break;
         }
     }
 }
@@ -106,7 +105,7 @@ TEST(SampleSpectrum, BuiltinFilmHasEachBandAsAValleyAtItsCentre)
 
 struct TGoodFile {
     const char* Name;
-    double Low, High;   // abscissa range after loading
+    double Low, High;  // abscissa range after loading
     std::vector<TProbe> Probes;
 };
 
@@ -114,7 +113,10 @@ TEST(SampleSpectrum, LoadsTextAndJcampFiles)
 {
     const TGoodFile files[] = {
         // BOM, CRLF, column header, blank line, falling abscissa, percent
-        {"film_descending.csv", 500, 4000, {{3000, 80.5}, {2500, 85.25}, {1500, 65.125}, {500, 91}, {499, 100}}},
+        {"film_descending.csv",
+         500,
+         4000,
+         {{3000, 80.5}, {2500, 85.25}, {1500, 65.125}, {500, 91}, {499, 100}}},
         // title lines, # and ; comments, tabs and blanks, fractions taken as percent
         {"header_fractions.txt", 400, 1600, {{400, 50}, {1000, 65}, {1600, 80}}},
         // semicolons with decimal commas
@@ -124,7 +126,10 @@ TEST(SampleSpectrum, LoadsTextAndJcampFiles)
         // lower-case labels, blanks around '=', CRLF, transmittance above 1 read as percent
         {"percent_crlf.jdx", 1600, 1610, {{1600, 30}, {1601, 37.75}, {1610, 92}}},
         // absorbance, a sign separating two numbers
-        {"absorbance.jdx", 696, 700, {{700, 31.6227766}, {699, 102.3292992}, {698, 10}, {697, 1}, {696, 100}}},
+        {"absorbance.jdx",
+         696,
+         700,
+         {{700, 31.6227766}, {699, 102.3292992}, {698, 10}, {697, 1}, {696, 100}}},
     };
     for (const TGoodFile& f : files) {
         SCOPED_TRACE(f.Name);
@@ -221,7 +226,7 @@ TEST(SampleSpectrum, ParsesTheLessCommonForms)
 
 TEST(SampleSpectrum, RefusesBadContentNamingTheLine)
 {
-    const std::string jcampHead = "##TITLE=t\n##XUNITS=1/CM\n##YUNITS=TRANSMITTANCE\n";   // lines 1-3
+    const std::string jcampHead = "##TITLE=t\n##XUNITS=1/CM\n##YUNITS=TRANSMITTANCE\n";  // lines 1-3
     const std::string xyHead = jcampHead + "##FIRSTX=1000\n##LASTX=996\n##NPOINTS=5\n";  // lines 4-6
     struct TCase {
         const char* Name;
@@ -242,24 +247,35 @@ TEST(SampleSpectrum, RefusesBadContentNamingTheLine)
         {"not transmittance", "400,50\n500,5000\n", "line 2:", "plausible range"},
         {"outside the instrument", "title\n2.5 50\n25 60\n", "line 2:", "400..4000"},
         {"NUL byte", std::string("400 50\n500 6\0 0\n", 16), "line 2:", "binary"},
-        {"UTF-16", "\xFF\xFE" "4\0" "0\0", "line 1:", "UTF-16"},
+        {"UTF-16",
+         "\xFF\xFE"
+         "4\0"
+         "0\0",
+         "line 1:", "UTF-16"},
         {"no table", jcampHead + "##END=\n", "line 4:", "no ##XYDATA"},
         {"bad factor", jcampHead + "##YFACTOR=abc\n", "line 4:", "##YFACTOR is not a number"},
         {"too many points", jcampHead + "##NPOINTS=1000001\n", "line 4:", "limit"},
         {"no spacing", jcampHead + "##XYDATA=(X++(Y..Y))\n1000 0.5 0.5\n", "line 4:", "##FIRSTX"},
         {"other table form", xyHead + "##XYDATA=(XY..XY)\n", "line 7:", "not supported"},
-        {"unknown ordinate unit", "##TITLE=t\n##YUNITS=ARBITRARY UNITS\n##FIRSTX=1000\n##LASTX=999\n##NPOINTS=2\n"
-                                  "##XYDATA=(X++(Y..Y))\n1000 5 6\n",
+        {"unknown ordinate unit",
+         "##TITLE=t\n##YUNITS=ARBITRARY UNITS\n##FIRSTX=1000\n##LASTX=999\n##NPOINTS=2\n"
+         "##XYDATA=(X++(Y..Y))\n1000 5 6\n",
          "line 2:", "ARBITRARY"},
-        {"more than NPOINTS", xyHead + "##XYDATA=(X++(Y..Y))\n1000 .5 .5 .5\n997 .5 .5 .5\n", "line 9:", "##NPOINTS=5"},
-        {"lost line", xyHead + "##XYDATA=(X++(Y..Y))\n1000 .5\n997 .5 .5\n996 .5 .5\n", "line 9:", "expected 999"},
-        {"NPOINTS far off", jcampHead + "##FIRSTX=1000\n##LASTX=900\n##NPOINTS=1000\n##XYDATA=(X++(Y..Y))\n"
-                                        "1000 .5 .5 .5\n997 .5 .5 .5\n",
+        {"more than NPOINTS", xyHead + "##XYDATA=(X++(Y..Y))\n1000 .5 .5 .5\n997 .5 .5 .5\n",
+         "line 9:", "##NPOINTS=5"},
+        {"lost line", xyHead + "##XYDATA=(X++(Y..Y))\n1000 .5\n997 .5 .5\n996 .5 .5\n",
+         "line 9:", "expected 999"},
+        {"NPOINTS far off",
+         jcampHead + "##FIRSTX=1000\n##LASTX=900\n##NPOINTS=1000\n##XYDATA=(X++(Y..Y))\n"
+                     "1000 .5 .5 .5\n997 .5 .5 .5\n",
          "line 9:", "disagrees"},
         {"missing value", xyHead + "##XYDATA=(X++(Y..Y))\n1000 .5 ? .5\n", "line 8:", "missing"},
-        {"text in the table", xyHead + "##XYDATA=(X++(Y..Y))\n1000 .5 .5\nhello world\n", "line 9:", "not a number"},
-        {"stray character", xyHead + "##XYDATA=(X++(Y..Y))\n1000 .5 .5 ! .5\n", "line 8:", "unexpected character"},
-        {"pair without ordinate", jcampHead + "##PEAK TABLE=(XY..XY)\n1000,.5 999\n", "line 5:", "without its ordinate"},
+        {"text in the table", xyHead + "##XYDATA=(X++(Y..Y))\n1000 .5 .5\nhello world\n",
+         "line 9:", "not a number"},
+        {"stray character", xyHead + "##XYDATA=(X++(Y..Y))\n1000 .5 .5 ! .5\n",
+         "line 8:", "unexpected character"},
+        {"pair without ordinate", jcampHead + "##PEAK TABLE=(XY..XY)\n1000,.5 999\n",
+         "line 5:", "without its ordinate"},
         {"label without =", jcampHead + "##XYDATA\n", "line 4:", "'='"},
     };
     for (const TCase& c : cases) {
@@ -285,11 +301,12 @@ TEST(SampleSpectrum, BoundsTheSizeOfWhatItReads)
     EXPECT_THAT(error, HasSubstr("line " + std::to_string(kMaxSamplePoints + 1) + ":"));
 
     // A file over the size limit is refused before it is read (sparse, so it costs no disk).
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("zq735_sample_" + std::to_string(::getpid()));
+    const auto dir = std::filesystem::temp_directory_path() / ("zq735_sample_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto big = dir / "big.csv";
-    { std::ofstream(big) << "400 50\n500 60\n"; }
+    {
+        std::ofstream(big) << "400 50\n500 60\n";
+    }
     std::filesystem::resize_file(big, kMaxSampleFileBytes + 1);
     EXPECT_FALSE(LoadSampleSpectrum(big.string(), s, error));
     EXPECT_THAT(error, HasSubstr("larger than 64 MiB"));
@@ -301,4 +318,4 @@ TEST(SampleSpectrum, BoundsTheSizeOfWhatItReads)
     std::filesystem::remove_all(dir);
 }
 
-}   // namespace
+}  // namespace

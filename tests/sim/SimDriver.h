@@ -2,10 +2,10 @@
 // Drives a TSimInstrument on a fake clock, and reads its streams the way the
 // program does.
 
-#include "sim/SimInstrument.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "sim/SimInstrument.h"
 
 namespace simtest {
 
@@ -52,14 +52,17 @@ inline std::vector<uint8_t> Dword(uint8_t code, uint32_t v)
 {
     return {code, uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
 }
-inline std::vector<uint8_t> Word(uint8_t code, uint16_t v) { return {code, uint8_t(v), uint8_t(v >> 8)}; }
+inline std::vector<uint8_t> Word(uint8_t code, uint16_t v)
+{
+    return {code, uint8_t(v), uint8_t(v >> 8)};
+}
 
 // A step stream read as the program reads it.
 struct TStepStream {
     long long Steps = 0;
-    int Result = -1;      // -1: never ended
+    int Result = -1;         // -1: never ended
     bool Misplaced = false;  // a result byte without two markers before it
-    size_t Used = 0;      // bytes up to and including the result
+    size_t Used = 0;         // bytes up to and including the result
 };
 
 inline TStepStream ReadSteps(const std::vector<uint8_t>& b, size_t from)

@@ -1,8 +1,8 @@
 // Faults of the simulated instrument, each shown on the command it spoils.
 
-#include "tests/sim/SimDriver.h"
-
 #include <gtest/gtest.h>
+
+#include "tests/sim/SimDriver.h"
 
 using namespace simtest;
 using Bytes = std::vector<uint8_t>;

@@ -1,8 +1,8 @@
 // The simulated instrument's protocol, motors and streams on a fake clock.
 
-#include "tests/sim/SimDriver.h"
-
 #include <gtest/gtest.h>
+
+#include "tests/sim/SimDriver.h"
 
 using namespace simtest;
 using Bytes = std::vector<uint8_t>;
@@ -76,8 +76,8 @@ TEST(SimSettings, ValuesAreEchoedRememberedOrRefused)
         uint8_t Result;
         int Speed, Periods, Slit;  // afterwards
     } cases[] = {
-        {0x61, 40, D1, 40, 4, 5},  {0x63, 8, D1, 10, 8, 5},    {0x66, 15, D1, 10, 4, 15},
-        {0x61, 0, D2, 10, 4, 5},   {0x63, 0xFFFF, D2, 10, 4, 5}, {0x63, 101, D2, 10, 4, 5},
+        {0x61, 40, D1, 40, 4, 5}, {0x63, 8, D1, 10, 8, 5},      {0x66, 15, D1, 10, 4, 15},
+        {0x61, 0, D2, 10, 4, 5},  {0x63, 0xFFFF, D2, 10, 4, 5}, {0x63, 101, D2, 10, 4, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << int(c.Code) << " " << std::dec << c.Value);
@@ -99,10 +99,10 @@ TEST(SimMotors, StepStreamsReportTheCommandedStepsEvenAgainstAnEndStop)
         uint32_t Count;
         int To;
     } cases[] = {
-        {0x40, TSimInstrument::Grating, 0, 5000, 5000},   {0x41, TSimInstrument::Grating, 5000, 800, 4200},
-        {0x41, TSimInstrument::Grating, 2, 800, -798},    {0x47, TSimInstrument::Slit, 300, 1200, 0},
-        {0x46, TSimInstrument::Slit, 0, 373, 373},        {0x44, TSimInstrument::Filter, 1000, 1200, 1200},
-        {0x45, TSimInstrument::Filter, 500, 1200, 0},     {0x48, TSimInstrument::Shutter, 150, 200, 200},
+        {0x40, TSimInstrument::Grating, 0, 5000, 5000}, {0x41, TSimInstrument::Grating, 5000, 800, 4200},
+        {0x41, TSimInstrument::Grating, 2, 800, -798},  {0x47, TSimInstrument::Slit, 300, 1200, 0},
+        {0x46, TSimInstrument::Slit, 0, 373, 373},      {0x44, TSimInstrument::Filter, 1000, 1200, 1200},
+        {0x45, TSimInstrument::Filter, 500, 1200, 0},   {0x48, TSimInstrument::Shutter, 150, 200, 200},
         {0x49, TSimInstrument::Shutter, 200, 200, 0},
     };
     for (const auto& c : cases) {
@@ -127,7 +127,9 @@ TEST(SimMotors, EachMotorMovesAtItsOwnPaceTimesSpeed)
     const struct {
         uint8_t Code;
         int Motor;
-    } cases[] = {{0x40, TSimInstrument::Grating}, {0x46, TSimInstrument::Slit}, {0x44, TSimInstrument::Filter},
+    } cases[] = {{0x40, TSimInstrument::Grating},
+                 {0x46, TSimInstrument::Slit},
+                 {0x44, TSimInstrument::Filter},
                  {0x48, TSimInstrument::Shutter}};
     for (const double speed : {1.0, 5.0})
         for (const auto& c : cases) {

@@ -1,10 +1,10 @@
 // The simulated optics judged by what the program makes of them: the two
 // sums of each point, converted with the zero and full-scale references.
 
+#include <gtest/gtest.h>
+
 #include "tests/sim/ProgramSide.h"
 #include "tests/sim/SimDriver.h"
-
-#include <gtest/gtest.h>
 
 using namespace simtest;
 using programside::TConverter;

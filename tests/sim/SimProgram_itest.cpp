@@ -1,15 +1,16 @@
 // The zq735-sim program as another program starts it: first line of output
 // is the device to open; SIGTERM ends it cleanly; bad options exit with 2.
 
-#include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <string>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "tests/support/TestTime.h"
@@ -144,8 +145,13 @@ TEST_F(SimProgram, EndsByItselfAfterItsSeconds)
 TEST_F(SimProgram, BadOptionsAreNamedAndExitWithTwo)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {"--speed", "fast"}, {"--speed", "-1"},       {"--fault", "sometimes"}, {"--noise"},
-        {"--bogus"},         {"--seed", "12x"},       {"--sample", "/nonexistent/film.txt"},
+        {"--speed", "fast"},
+        {"--speed", "-1"},
+        {"--fault", "sometimes"},
+        {"--noise"},
+        {"--bogus"},
+        {"--seed", "12x"},
+        {"--sample", "/nonexistent/film.txt"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));

@@ -1,19 +1,20 @@
 // The simulated instrument over a real pseudo-terminal, reached with plain
 // open/termios/read/write as any serial program would.
 
-#include "sim/SimPtyHost.h"
-#include "tests/sim/SimDriver.h"
-#include "tests/support/TestTime.h"
-
-#include <chrono>
-#include <ctime>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <thread>
 #include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include "sim/SimPtyHost.h"
+#include "tests/sim/SimDriver.h"
+#include "tests/support/TestTime.h"
 
 using namespace simtest;
 using Bytes = std::vector<uint8_t>;
@@ -35,7 +36,10 @@ int OpenLine(const std::string& path)
     return fd;
 }
 
-void Write(int fd, const Bytes& b) { ASSERT_EQ(::write(fd, b.data(), b.size()), static_cast<ssize_t>(b.size())); }
+void Write(int fd, const Bytes& b)
+{
+    ASSERT_EQ(::write(fd, b.data(), b.size()), static_cast<ssize_t>(b.size()));
+}
 
 // Reads until `done` says the bytes so far are complete, or the time is up.
 template <class F>
@@ -62,7 +66,8 @@ Bytes ReadUntil(int fd, F done, int timeoutMs)
 // n bytes that are due: the time-out is a safety limit (WaitLimitMs).
 Bytes ReadCount(int fd, size_t n, int timeoutMs = 2000)
 {
-    return ReadUntil(fd, [n](const Bytes& b) { return b.size() >= n; }, WaitLimitMs(timeoutMs));
+    return ReadUntil(
+        fd, [n](const Bytes& b) { return b.size() >= n; }, WaitLimitMs(timeoutMs));
 }
 
 bool EndsWithTail(const Bytes& b)
@@ -150,7 +155,9 @@ TEST_F(SimPty, StopByteEndsAScanAfterTheEndWord)
     EXPECT_TRUE(s.Ended);
     EXPECT_EQ(s.Result, 0xD3);
     EXPECT_EQ(s.Trailing, 0u);
-    EXPECT_TRUE(ReadUntil(fd, [](const Bytes& b) { return !b.empty(); }, ScaledMs(200)).empty())
+    EXPECT_TRUE(ReadUntil(
+                    fd, [](const Bytes& b) { return !b.empty(); }, ScaledMs(200))
+                    .empty())
         << "nothing after the result";
 }
 
@@ -212,9 +219,24 @@ TEST(SimPtyStart, RefusesBadOptionsAndASecondStart)
         TSimOptions Options;
     } cases[] = {
         {"speed 0", AtSpeed(0)},
-        {"bad fault", [] { TSimOptions o; o.Fault = "sometimes"; return o; }()},
-        {"missing sample", [] { TSimOptions o; o.SampleFile = "/nonexistent/sample.txt"; return o; }()},
-        {"negative noise", [] { TSimOptions o; o.Noise = -1; return o; }()},
+        {"bad fault",
+         [] {
+             TSimOptions o;
+             o.Fault = "sometimes";
+             return o;
+         }()},
+        {"missing sample",
+         [] {
+             TSimOptions o;
+             o.SampleFile = "/nonexistent/sample.txt";
+             return o;
+         }()},
+        {"negative noise",
+         [] {
+             TSimOptions o;
+             o.Noise = -1;
+             return o;
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -1,20 +1,20 @@
 // Drawing of curves and segments on a real surface, rendered offscreen into
 // a QImage and checked pixel by pixel against the mappings.
 
-#include "surface/SpImage.h"
-#include "spectra/SpCurveZQ735.h"
-#include "tests/spectra/CurveFixtures.h"
-
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QImage>
 
+#include "spectra/SpCurveZQ735.h"
+#include "surface/SpImage.h"
+#include "tests/spectra/CurveFixtures.h"
+
 using namespace curvetest;
 
 namespace {
 
-constexpr QRgb Red = qRgb(255, 0, 0);   // the curves' colour 0x000000FF
+constexpr QRgb Red = qRgb(255, 0, 0);  // the curves' colour 0x000000FF
 constexpr QRgb White = qRgb(255, 255, 255);
 
 class CurveDraw : public ::testing::Test {
@@ -45,7 +45,7 @@ protected:
     void TearDown() override
     {
         Curve.reset();
-        Surface.reset();   // ends its painter on Picture
+        Surface.reset();  // ends its painter on Picture
     }
 
     void Append(int32_t n, float value)
@@ -227,4 +227,4 @@ TEST_F(CurveDraw, TimeDriveStretchesTheValuesOverTheFrameAndLabelsTheAxis)
     EXPECT_GT(dark, 0);
 }
 
-} // namespace
+}  // namespace

@@ -1,12 +1,12 @@
 #pragma once
 // Descriptors and helpers shared by the curve tests.
 
+#include <cstring>
+#include <vector>
+
 #include "spectra/CurveInfo.h"
 #include "spectra/SpCurveOwner.h"
 #include "spectra/SpTimeDrive.h"
-
-#include <cstring>
-#include <vector>
 
 namespace curvetest {
 
@@ -78,4 +78,4 @@ private:
     TSpTimeAxis FAxis;
 };
 
-} // namespace curvetest
+}  // namespace curvetest

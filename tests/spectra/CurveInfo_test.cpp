@@ -10,7 +10,8 @@ namespace {
 
 uint32_t U32At(const TCurveInfoBytes& b, std::size_t off)
 {
-    return uint32_t(b[off]) | uint32_t(b[off + 1]) << 8 | uint32_t(b[off + 2]) << 16 | uint32_t(b[off + 3]) << 24;
+    return uint32_t(b[off]) | uint32_t(b[off + 1]) << 8 | uint32_t(b[off + 2]) << 16 |
+           uint32_t(b[off + 3]) << 24;
 }
 
 TEST(CurveInfo, AnyRecordSurvivesARoundTripByteForByte)
@@ -49,10 +50,13 @@ TEST(CurveInfo, FieldsLandAtTheirOffsetsLittleEndian)
     const TCurveInfoBytes b = SerializeCurveInfo(info);
     EXPECT_EQ(0, std::memcmp(b.data(), "\xCE\xB4\xC3\xFC\xC3\xFB\0", 7));
     EXPECT_EQ(b[80], '%');
-    EXPECT_EQ(b[104], 0x04);   // least significant byte first
+    EXPECT_EQ(b[104], 0x04);  // least significant byte first
     EXPECT_EQ(b[107], 0x01);
 
-    struct Case { std::size_t offset; uint32_t bits; };
+    struct Case {
+        std::size_t offset;
+        uint32_t bits;
+    };
     const Case cases[] = {
         {100, 2601u},
         {112, std::bit_cast<uint32_t>(4095.0f)},
@@ -85,4 +89,4 @@ TEST(CurveInfo, TerminatingTextsCutsOnlyTheLastByte)
         EXPECT_EQ(std::strlen(s), 19u);
 }
 
-} // namespace
+}  // namespace

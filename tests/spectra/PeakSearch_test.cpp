@@ -1,15 +1,16 @@
 // Peak and valley search, band width and area, and the data table's columns
 // and copied text.
 
-#include "spectra/DataTable.h"
 #include "spectra/PeakSearch.h"
-#include "spectra/SpCurveZQ735.h"
-#include "tests/spectra/CurveFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
+
+#include "spectra/DataTable.h"
+#include "spectra/SpCurveZQ735.h"
+#include "tests/spectra/CurveFixtures.h"
 
 using namespace curvetest;
 
@@ -45,8 +46,8 @@ TEST(PeakSearch, ExtremaOfWorkedCases)
         {"below threshold", {10, 5, 20, 5, 10}, 15.1f, {}, {}},
     };
     for (const TSearchCase& c : cases) {
-        const TExtremaFound f =
-            SearchExtrema(c.Values.data(), 0, static_cast<int32_t>(c.Values.size()) - 1, c.Threshold, 200, 200);
+        const TExtremaFound f = SearchExtrema(c.Values.data(), 0, static_cast<int32_t>(c.Values.size()) - 1,
+                                              c.Threshold, 200, 200);
         EXPECT_EQ(Indices(f.Peaks), c.Peaks) << c.Name;
         EXPECT_EQ(Indices(f.Valleys), c.Valleys) << c.Name;
     }
@@ -239,7 +240,8 @@ TEST(PeakSearch, AbsorptionBandsHaveTheSameFiguresInAnyView)
     // Three bands of a %T spectrum, the middle one sharing a maximum with
     // each neighbour; a fourth turns the curve down after the third (the
     // last band of a range never completes).
-    const TLorentz bands[4] = {{0.5, 8.0, 3100.0}, {0.6, 8.0, 3060.0}, {0.4, 6.0, 3026.0}, {0.3, 6.0, 2960.0}};
+    const TLorentz bands[4] = {
+        {0.5, 8.0, 3100.0}, {0.6, 8.0, 3060.0}, {0.4, 6.0, 3026.0}, {0.3, 6.0, 2960.0}};
     auto absorbance = [&](double x) { return bands[0](x) + bands[1](x) + bands[2](x) + bands[3](x); };
     auto t = CurveOf([&](double x) { return 90.0 * std::pow(10.0, -absorbance(x)); });
     auto a = CurveOf([&](double x) { return absorbance(x); });

@@ -2,14 +2,15 @@
 // difference and arithmetic, with the instrument's worked numbers.
 
 #include "spectra/Processing.h"
-#include "spectra/SpCurveZQ735.h"
-#include "tests/spectra/CurveFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#include "spectra/SpCurveZQ735.h"
+#include "tests/spectra/CurveFixtures.h"
 
 using namespace curvetest;
 
@@ -33,7 +34,8 @@ TEST(Processing, TransmittanceAndAbsorbanceConvert)
 {
     struct {
         float T, A;
-    } const cases[] = {{100.0f, 0.0f}, {10.0f, 1.0f}, {1.0f, 2.0f}, {0.0f, 4.0f}, {-3.0f, 4.0f}, {1e-6f, 4.0f}};
+    } const cases[] = {{100.0f, 0.0f}, {10.0f, 1.0f}, {1.0f, 2.0f},
+                       {0.0f, 4.0f},   {-3.0f, 4.0f}, {1e-6f, 4.0f}};
     for (const auto& c : cases) {
         float v = c.T;
         TransmittanceToAbsorbance(&v, 1);
@@ -145,8 +147,8 @@ TEST(Processing, ArithmeticPointByPoint)
     };
     for (const auto& c : cases) {
         std::vector<float> a = c.A;
-        CombineWithValues(a.data(), static_cast<int32_t>(a.size()), c.B.data(), static_cast<int32_t>(c.B.size()),
-                          c.Op);
+        CombineWithValues(a.data(), static_cast<int32_t>(a.size()), c.B.data(),
+                          static_cast<int32_t>(c.B.size()), c.Op);
         EXPECT_EQ(a, c.Out) << "op " << c.Op;
     }
     // A curve combined with itself.

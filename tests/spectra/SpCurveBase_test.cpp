@@ -2,12 +2,12 @@
 
 #include "spectra/SpCurveBase.h"
 
-#include "tests/spectra/CurveFixtures.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+#include "tests/spectra/CurveFixtures.h"
 
 using namespace curvetest;
 
@@ -39,11 +39,15 @@ void Fill(TSpCurveBase& seg)
 
 TEST(SpCurveBase, IndexAndAbscissaRoundTripOverAFullSegment)
 {
-    struct Case { const char* name; float from, to; int32_t capacity; };
+    struct Case {
+        const char* name;
+        float from, to;
+        int32_t capacity;
+    };
     const Case cases[] = {
         {"2 cm-1 steps", 4000.0f, 2000.0f, 1001},
         {"1 cm-1 steps", 2000.0f, 400.0f, 1601},
-        {"uneven steps", 4000.0f, 400.0f, 2601},   // 1.3846... cm-1
+        {"uneven steps", 4000.0f, 400.0f, 2601},  // 1.3846... cm-1
         {"ascending", 0.0f, 123.4f, 977},
     };
     for (const Case& c : cases) {
@@ -66,10 +70,10 @@ TEST(SpCurveBase, AbscissaBetweenPointsTruncatesCapacityTimesItsFraction)
     TSpCurveBase seg(nullptr, UpperSegmentInfo());
     Fill(seg);
     EXPECT_FLOAT_EQ(seg.IndexToX(1), 3998.0f);
-    EXPECT_EQ(seg.XToIndex(3999.0f), 0);     // 1001 * 1/2000 = 0.50
-    EXPECT_EQ(seg.XToIndex(3997.0f), 1);     // 1.50
-    EXPECT_EQ(seg.XToIndex(2003.0f), 999);   // 999.5
-    EXPECT_EQ(seg.XToIndex(5000.0f), 0);     // clamped
+    EXPECT_EQ(seg.XToIndex(3999.0f), 0);    // 1001 * 1/2000 = 0.50
+    EXPECT_EQ(seg.XToIndex(3997.0f), 1);    // 1.50
+    EXPECT_EQ(seg.XToIndex(2003.0f), 999);  // 999.5
+    EXPECT_EQ(seg.XToIndex(5000.0f), 0);    // clamped
     EXPECT_EQ(seg.XToIndex(100.0f), 1000);
 
     // Only stored values are reachable.
@@ -86,20 +90,22 @@ TEST(SpCurveBase, PixelMappingsOfADescendingView)
     info.PlotRight = 1010;
     TSpCurveBase seg(nullptr, info);
 
-    struct Case { float x; int32_t px; };
+    struct Case {
+        float x;
+        int32_t px;
+    };
     const Case columns[] = {
-        {4000.0f, 10}, {400.0f, 1010}, {2200.0f, 510},
-        {4500.0f, 10},       // left of the view
-        {300.0f, 1009},      // right of the view: one inside the edge
-        {4.0e7f, 10}, {-4.0e7f, 1009},
-        {std::numeric_limits<float>::infinity(), 10},
+        {4000.0f, 10},  {400.0f, 1010},  {2200.0f, 510},
+        {4500.0f, 10},   // left of the view
+        {300.0f, 1009},  // right of the view: one inside the edge
+        {4.0e7f, 10},   {-4.0e7f, 1009}, {std::numeric_limits<float>::infinity(), 10},
     };
     for (const Case& c : columns)
         EXPECT_EQ(seg.XToPixel(c.x), c.px) << "x " << c.x;
 
     EXPECT_FLOAT_EQ(seg.PixelToX(10), 4000.0f);
     EXPECT_FLOAT_EQ(seg.PixelToX(510), 2200.0f);
-    EXPECT_FLOAT_EQ(seg.PixelToX(0), 4000.0f);      // column clamped into the plot
+    EXPECT_FLOAT_EQ(seg.PixelToX(0), 4000.0f);  // column clamped into the plot
     EXPECT_FLOAT_EQ(seg.PixelToX(2000), 400.0f);
 
     // The result is kept inside the limits even when the view is not.
@@ -111,16 +117,25 @@ TEST(SpCurveBase, PixelMappingsOfADescendingView)
 
 TEST(SpCurveBase, RowsOutsideTheViewSitJustOutsideThePlot)
 {
-    TSpCurveBase seg(nullptr, WavenumberInfo());   // view 0 -> 100 on rows 220 -> 20
-    struct Case { float y; int32_t row; };
+    TSpCurveBase seg(nullptr, WavenumberInfo());  // view 0 -> 100 on rows 220 -> 20
+    struct Case {
+        float y;
+        int32_t row;
+    };
     const Case rows[] = {
-        {0.0f, 220}, {100.0f, 20}, {50.0f, 120}, {25.0f, 170},
-        {100.5f, 15},        // above: PlotTop - 5
-        {-0.6f, 225},        // below: PlotBottom + 5
-        {999999.0f, 15}, {-999999.0f, 225},
+        {0.0f, 220},
+        {100.0f, 20},
+        {50.0f, 120},
+        {25.0f, 170},
+        {100.5f, 15},  // above: PlotTop - 5
+        {-0.6f, 225},  // below: PlotBottom + 5
+        {999999.0f, 15},
+        {-999999.0f, 225},
         // Huge values get no computed row: they go to the outside row of
         // their side of the view.
-        {1.0e6f, 15}, {3.0e38f, 15}, {-1.0e6f, 225},
+        {1.0e6f, 15},
+        {3.0e38f, 15},
+        {-1.0e6f, 225},
         {std::numeric_limits<float>::infinity(), 15},
         {std::numeric_limits<float>::quiet_NaN(), 225},
     };
@@ -148,20 +163,19 @@ TEST(SpCurveBase, ZeroWidthRangesFallBackInsteadOfDividing)
     };
     const Case cases[] = {
         {"as given", [](TCurveInfo&) {}, 400.0f, 50.0f, 3998.6154f, 2, 0, 1000, 120},
-        {"view of zero width", [](TCurveInfo& i) { i.XViewTo = i.XViewFrom; },
-         4000.0f, 50.0f, 3998.6154f, 2, 0, 0, 120},
-        {"plot of zero width", [](TCurveInfo& i) { i.PlotLeft = i.PlotRight = 300; },
-         4000.0f, 50.0f, 3998.6154f, 2, 300, 300, 120},
-        {"plot ending at column 0", [](TCurveInfo& i) { i.PlotRight = 0; },
-         4000.0f, 50.0f, 3998.6154f, 2, 0, 0, 120},
-        {"plot of zero height", [](TCurveInfo& i) { i.PlotTop = i.PlotBottom = 50; },
-         400.0f, 0.0f, 3998.6154f, 2, 0, 1000, 50},
-        {"ordinate view of zero height", [](TCurveInfo& i) { i.YViewTo = i.YViewFrom; },
-         400.0f, 0.0f, 3998.6154f, 2, 0, 1000, 20},
-        {"data range of zero width", [](TCurveInfo& i) { i.XDataTo = i.XDataFrom; },
-         400.0f, 50.0f, 4000.0f, 0, 0, 1000, 120},
-        {"a single value", [](TCurveInfo& i) { i.Capacity = 1; },
-         400.0f, 50.0f, 4000.0f, 0, 0, 1000, 120},
+        {"view of zero width", [](TCurveInfo& i) { i.XViewTo = i.XViewFrom; }, 4000.0f, 50.0f, 3998.6154f, 2,
+         0, 0, 120},
+        {"plot of zero width", [](TCurveInfo& i) { i.PlotLeft = i.PlotRight = 300; }, 4000.0f, 50.0f,
+         3998.6154f, 2, 300, 300, 120},
+        {"plot ending at column 0", [](TCurveInfo& i) { i.PlotRight = 0; }, 4000.0f, 50.0f, 3998.6154f, 2, 0,
+         0, 120},
+        {"plot of zero height", [](TCurveInfo& i) { i.PlotTop = i.PlotBottom = 50; }, 400.0f, 0.0f,
+         3998.6154f, 2, 0, 1000, 50},
+        {"ordinate view of zero height", [](TCurveInfo& i) { i.YViewTo = i.YViewFrom; }, 400.0f, 0.0f,
+         3998.6154f, 2, 0, 1000, 20},
+        {"data range of zero width", [](TCurveInfo& i) { i.XDataTo = i.XDataFrom; }, 400.0f, 50.0f, 4000.0f,
+         0, 0, 1000, 120},
+        {"a single value", [](TCurveInfo& i) { i.Capacity = 1; }, 400.0f, 50.0f, 4000.0f, 0, 0, 1000, 120},
     };
     for (const Case& c : cases) {
         TCurveInfo info = WavenumberInfo();
@@ -209,12 +223,14 @@ TEST(SpCurveBase, RectanglesAndLimitsAreOrderedButViewsKeepTheirDirection)
 
 TEST(SpCurveBase, AppendingBeyondCapacityRestartsFromTheFirstValue)
 {
-    struct Case { int32_t stored, added, count; };
+    struct Case {
+        int32_t stored, added, count;
+    };
     const Case cases[] = {
-        {3, 2, 5},     // fits exactly
-        {3, 4, 2},     // 2 too many: they start the segment again
-        {5, 1, 1},     // a full segment takes one value at index 0
-        {0, 12, 2},    // more than twice the capacity
+        {3, 2, 5},   // fits exactly
+        {3, 4, 2},   // 2 too many: they start the segment again
+        {5, 1, 1},   // a full segment takes one value at index 0
+        {0, 12, 2},  // more than twice the capacity
     };
     for (const Case& c : cases) {
         TCurveInfo info = WavenumberInfo();
@@ -230,7 +246,7 @@ TEST(SpCurveBase, AppendingBeyondCapacityRestartsFromTheFirstValue)
         if (restarted) {
             EXPECT_EQ(seg.DrawnCount, 0);
             for (int32_t i = 0; i < c.count; ++i)
-                EXPECT_EQ(seg.Data[i], 1.0f + i);   // the first new values
+                EXPECT_EQ(seg.Data[i], 1.0f + i);  // the first new values
         }
     }
 
@@ -265,7 +281,7 @@ TEST(SpCurveBase, ViewsTheCurvesArrayOrOwnsABufferThatOnlyGrows)
     EXPECT_EQ(seg.Data[2], 7.0f);
     const float* buffer = seg.Data;
     info.Capacity = 4;
-    info.PointCount = 9;   // more than fits: cut to the capacity
+    info.PointCount = 9;  // more than fits: cut to the capacity
     seg.Assign(info);
     EXPECT_EQ(seg.Data, buffer);
     EXPECT_EQ(seg.Capacity, 4);
@@ -305,8 +321,8 @@ TEST(SpCurveBase, TimeDriveMapsOnTheMeasurementsTimeAxis)
     EXPECT_FLOAT_EQ(seg.IndexToX(0), 0.0f);
     EXPECT_FLOAT_EQ(seg.IndexToX(50), 100.0f);
     EXPECT_FLOAT_EQ(seg.IndexToX(100), 200.0f);
-    EXPECT_FLOAT_EQ(seg.IndexToX(500), 200.0f);        // clamped into the time axis
-    EXPECT_EQ(seg.XToIndex(100.0f), 25);                 // x * ScanTime / span
+    EXPECT_FLOAT_EQ(seg.IndexToX(500), 200.0f);  // clamped into the time axis
+    EXPECT_EQ(seg.XToIndex(100.0f), 25);         // x * ScanTime / span
     EXPECT_EQ(seg.XToPixel(100.0f), 600);
     EXPECT_EQ(seg.XToPixel(-5.0f), 100);
     EXPECT_EQ(seg.XToPixel(250.0f), 1099);
@@ -321,4 +337,4 @@ TEST(SpCurveBase, TimeDriveMapsOnTheMeasurementsTimeAxis)
     EXPECT_EQ(seg.XToPixel(30.0f), 100);
 }
 
-} // namespace
+}  // namespace

@@ -3,14 +3,14 @@
 
 #include "spectra/SpCurveZQ735.h"
 
-#include "spectra/CurveSplit.h"
-#include "tests/spectra/CurveFixtures.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
 #include <thread>
+
+#include "spectra/CurveSplit.h"
+#include "tests/spectra/CurveFixtures.h"
 
 using namespace curvetest;
 
@@ -27,7 +27,8 @@ std::unique_ptr<TSpCurveZQ735> ScanCurve(TSpCurveOwner* owner = nullptr)
 void AppendAll(TSpCurveZQ735& curve, const std::vector<float>& v, int32_t chunk)
 {
     for (std::size_t i = 0; i < v.size(); i += static_cast<std::size_t>(chunk)) {
-        const int32_t n = static_cast<int32_t>(std::min<std::size_t>(static_cast<std::size_t>(chunk), v.size() - i));
+        const int32_t n =
+            static_cast<int32_t>(std::min<std::size_t>(static_cast<std::size_t>(chunk), v.size() - i));
         curve.AppendData(v.data() + i, n);
     }
 }
@@ -68,9 +69,12 @@ TEST(SpCurveZQ735, WavenumberScanSharesTheValueAtTheSplit)
     EXPECT_EQ(curve->Seg2->Data, curve->GetData() + 1000);
     EXPECT_EQ(curve->GetCount(), 0);
 
-    struct Case { int32_t index; float x; };
-    const Case cases[] = {{0, 4000.0f}, {1, 3998.0f}, {999, 2002.0f}, {1000, 2000.0f},
-                          {1001, 1999.0f}, {2600, 400.0f}};
+    struct Case {
+        int32_t index;
+        float x;
+    };
+    const Case cases[] = {{0, 4000.0f},    {1, 3998.0f},    {999, 2002.0f},
+                          {1000, 2000.0f}, {1001, 1999.0f}, {2600, 400.0f}};
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(curve->XAtIndex(c.index), c.x) << "index " << c.index;
 
@@ -121,7 +125,7 @@ TEST(SpCurveZQ735, ValueAtXReportsAbscissasBeyondTheStoredPoints)
     EXPECT_EQ(curve->ValueAtX(3000.0f, value), -1);
     EXPECT_EQ(curve->IndexOfX(3000.0f), 0);
 
-    AppendAll(*curve, Ramp(500), 500);   // 4000 ... 3002 cm-1
+    AppendAll(*curve, Ramp(500), 500);  // 4000 ... 3002 cm-1
     EXPECT_EQ(curve->ValueAtX(1500.0f, value), -1);
     EXPECT_EQ(value, 42.0f);
     EXPECT_EQ(curve->IndexOfX(1500.0f), 499);
@@ -180,11 +184,14 @@ TEST(SpCurveZQ735, LimitsAreOrderedAndViewsClampedIntoThem)
     EXPECT_EQ(curve->Info.SplitPixel, 77);
 
     curve->SetLimits(0.0f, 20000.0f, -4095.0f, 4095.0f, 384);
-    struct Case { float xf, xt, yf, yt; float exf, ext, eyf, eyt; };
+    struct Case {
+        float xf, xt, yf, yt;
+        float exf, ext, eyf, eyt;
+    };
     const Case cases[] = {
         {4000, 400, 0, 100, 4000, 400, 0, 100},
         {50000, 400, -5000, 100, 20000, 400, -4095, 100},
-        {400, -10, 5000, 0, 400, 0, 4095, 0},   // never reordered
+        {400, -10, 5000, 0, 400, 0, 4095, 0},  // never reordered
     };
     for (const Case& c : cases) {
         curve->SetView(c.xf, c.xt, c.yf, c.yt, 384);
@@ -249,7 +256,7 @@ TEST(SpCurveZQ735, LoadKeepsTheCurvesColourAndGeometry)
     stored.SplitPixel = 55;
     stored.SplitX = 1500.0f;
     stored.PointCount = 2601;
-    stored.Data = 0xDEADBEEFu;   // an address from another process: ignored
+    stored.Data = 0xDEADBEEFu;  // an address from another process: ignored
     const std::vector<float> values = Ramp(2601, 0.5f);
     const int changedBefore = owner.Changed;
     curve->Load(stored, values.data());
@@ -334,4 +341,4 @@ TEST(SpCurveZQ735, TheWorkerAppendsWhileTheWindowReads)
     EXPECT_GT(reads, 0);
 }
 
-} // namespace
+}  // namespace

@@ -7,8 +7,9 @@
 // Only for single-threaded moments of a test: the limit holds for every
 // thread's writes.
 
-#include <csignal>
 #include <sys/resource.h>
+
+#include <csignal>
 
 class TFullDisk {
 public:

@@ -1,12 +1,13 @@
 #include "tests/support/PtyPeer.h"
 
-#include <chrono>
-#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
-#include <stdexcept>
 #include <termios.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
 
 #include "tests/support/TestTime.h"
 
@@ -54,9 +55,9 @@ std::vector<uint8_t> TPtyPeer::Receive(size_t n, int timeoutMs)
     std::vector<uint8_t> out;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ScaledMs(timeoutMs));
     while (out.size() < n) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              until - std::chrono::steady_clock::now())
-                              .count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now())
+                .count();
         if (left <= 0)
             break;
         pollfd p{FMaster, POLLIN, 0};

@@ -108,7 +108,8 @@ TEST_F(AdapterLamp, TheLampFollowsTheAdapterOutAndBackIn)
     const qint64 gap = probe.Stop();
 
     EXPECT_EQ(boxes.Count, 0) << boxes.Text.toStdString();
-    std::printf("[ measure  ] adapter out and in: longest window-thread gap %lld ms\n", static_cast<long long>(gap));
+    std::printf("[ measure  ] adapter out and in: longest window-thread gap %lld ms\n",
+                static_cast<long long>(gap));
     RecordProperty("adapter_gap_ms", static_cast<int>(gap));
     // A wait for the worker would take at least one of its echo waits (two
     // seconds, stretched like the bound); the bound is generous so that a

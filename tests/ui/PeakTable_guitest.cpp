@@ -10,17 +10,16 @@
 #include <string>
 
 #include "MainWindowFixture.h"
+#include "report/SpectrumReport.h"
 #include "spectra/DataTable.h"
+#include "tests/support/Run.h"
 #include "ui/DlgInputOne.h"
 #include "ui/FormDataTable.h"
+#include "ui/FormPrntSetting.h"
 #include "ui/PlotWidget.h"
 #include "ui/StringGrid.h"
 #include "ui/UpDown.h"
-#include "report/SpectrumReport.h"
-#include "ui/FormPrntSetting.h"
 #include "ui/XiShouFeng.h"
-
-#include "tests/support/Run.h"
 
 namespace {
 
@@ -177,7 +176,8 @@ protected:
         std::vector<float> v(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) {
             const float d1 = static_cast<float>(i - n / 3), d2 = static_cast<float>(i - 2 * n / 3);
-            v[static_cast<size_t>(i)] = 90.0f - 60.0f / (1.0f + d1 * d1 / 400.0f) - 30.0f / (1.0f + d2 * d2 / 100.0f);
+            v[static_cast<size_t>(i)] =
+                90.0f - 60.0f / (1.0f + d1 * d1 / 400.0f) - 30.0f / (1.0f + d2 * d2 / 100.0f);
         }
         c->AppendData(v.data(), n);
         g.SetCurrent(slot);

@@ -4,19 +4,20 @@
 // saved, the recovery file is gone. The last test kills the real program
 // in the middle of a scan and starts the window again on its data folder.
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #include "MainWindowFixture.h"
 #include "acquisition/ScanRecovery.h"

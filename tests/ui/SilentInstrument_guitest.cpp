@@ -91,7 +91,8 @@ TEST_F(SilentInstrument, StopAndClosingNeverStallTheWindowThread)
     int boxes = 0;
     TModalScript startUp({ErrorBoxAbovePrompt(boxes), PromptAnswer("btnCancel")}, 20000);
     Open();
-    ASSERT_TRUE(PumpUntil([&] { return startUp.Done() && QApplication::activeModalWidget() == nullptr; }, 30000));
+    ASSERT_TRUE(
+        PumpUntil([&] { return startUp.Done() && QApplication::activeModalWidget() == nullptr; }, 30000));
     // The idle passes go on looking for the instrument: each spends about two
     // seconds in the echo wait of its connect command.
     Pump(300);
@@ -110,9 +111,10 @@ TEST_F(SilentInstrument, StopAndClosingNeverStallTheWindowThread)
     const qint64 closeGap = probe.Stop();
     EXPECT_TRUE(Form->isHidden());
 
-    std::printf("[ measure  ] silent instrument: longest window-thread gap %lld ms while stop was pressed, "
-                "%lld ms while closing\n",
-                static_cast<long long>(stopGap), static_cast<long long>(closeGap));
+    std::printf(
+        "[ measure  ] silent instrument: longest window-thread gap %lld ms while stop was pressed, "
+        "%lld ms while closing\n",
+        static_cast<long long>(stopGap), static_cast<long long>(closeGap));
     RecordProperty("stop_gap_ms", static_cast<int>(stopGap));
     RecordProperty("close_gap_ms", static_cast<int>(closeGap));
     // A wait for the worker would take most of its two-second echo wait; the

@@ -124,8 +124,8 @@ TEST_F(WindowCaptions, MessageBoxesAndQuestionsCarryTheirTexts)
         {&number, [&](const QString& q) { number.SetPrompt(q); }},
     };
     for (const auto& [dialog, setPrompt] : dialogs) {
-        for (const QString& question : {QStringLiteral("请输入样品名称"), QStringLiteral("输入波数"),
-                                        QStringLiteral("峰高")}) {
+        for (const QString& question :
+             {QStringLiteral("请输入样品名称"), QStringLiteral("输入波数"), QStringLiteral("峰高")}) {
             setPrompt(question);
             EXPECT_EQ(dialog->windowTitle(), question);
             EXPECT_GT(dialog->minimumWidth(), dialog->fontMetrics().horizontalAdvance(question));
