@@ -180,7 +180,15 @@ struct TSession {
         if (Task) {
             Task->RequestShutdown();
             Task->Stop();
-            Sink.PumpUntil([&] { return Task->IsFinished(); }, std::chrono::seconds(30));
+            // The worker may still need this thread (an error to show, a curve
+            // to finish), so it is pumped until it ends; joining a worker that
+            // never ends would hang the program for good, so after the limit
+            // the program leaves without it: every file is already written.
+            if (!Sink.PumpUntil([&] { return Task->IsFinished(); }, std::chrono::seconds(120))) {
+                std::fprintf(stderr, "zq735-cli: the instrument's thread does not end; leaving without it\n");
+                std::fflush(stdout);
+                std::_Exit(ExitInstrument);
+            }
         }
         Thread.reset();
         Task.reset();
@@ -218,16 +226,42 @@ struct TSession {
         Sink.Error.clear();
         const int starts = Sink.BusyStarts;
         request();
-        auto lastShown = std::chrono::steady_clock::now();
+        using Clock = std::chrono::steady_clock;
+        auto lastShown = Clock::now();
+        auto lastHeard = Clock::now();
+        std::optional<Clock::time_point> idleSince;
+        const char* lost = nullptr;
         while (!(Sink.Ended && Sink.BusyStarts > starts)) {
-            Sink.Pump(std::chrono::milliseconds(50));
-            const auto now = std::chrono::steady_clock::now();
+            const auto now = Clock::now();
+            if (Sink.Pump(std::chrono::milliseconds(50)) > 0)
+                lastHeard = now;
+            // The end of a task always comes as a message; a worker that has
+            // left, or that sits idle with nothing to do while that message
+            // never came, would otherwise be waited for without end.
+            const bool idle = Task->CurrentCommand() == CmdNone && Task->PendingCommand() == CmdNone;
+            if (!idle)
+                idleSince.reset();
+            else if (!idleSince)
+                idleSince = now;
+            if (Task->IsFinished())
+                lost = "the instrument's thread has ended";
+            else if (idleSince && now - *idleSince > std::chrono::seconds(20) && Sink.Pump() == 0)
+                lost = "the task ended without a word";
+            else if (now - lastHeard > std::chrono::minutes(5))
+                lost = "no word from the instrument for 5 minutes";
+            if (lost != nullptr)
+                break;
             if (now - lastShown > std::chrono::milliseconds(500)) {
                 lastShown = now;
                 ShowProgress(what);
             }
         }
         std::fprintf(stderr, "\r%-60s\r", "");
+        if (lost != nullptr) {
+            std::fprintf(stderr, "%s: %s\n", what, lost);
+            std::printf("%s failed: %s\n", what, lost);
+            return ExitInstrument;
+        }
         if (Sink.Failed) {
             std::fprintf(stderr, "%s: %s\n", what, Sink.Error.c_str());
             std::printf("%s failed: %s\n", what, Sink.Error.c_str());

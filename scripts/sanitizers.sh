@@ -36,7 +36,8 @@ asan_build() {
 
 asan_test() {
     source scripts/test-jobs.sh
-    (cd build-asan && ctest --output-on-failure -j "${ZQ735_TEST_JOBS}")
+    # Sanitized code runs a few times slower: a longer limit for a hanging test.
+    (cd build-asan && ctest --output-on-failure --timeout $((3 * ZQ735_TEST_TIMEOUT)) -j "${ZQ735_TEST_JOBS}")
 }
 
 TSAN_TARGETS=(link_unit_tests link_integration_tests acquisition_unit_tests acquisition_integration_tests sim_unit_tests sim_integration_tests)
@@ -65,7 +66,7 @@ tsan_test() {
     done | LOGS=${logs} xargs -P "${ZQ735_TEST_JOBS}" -L 1 bash -c '
         GTEST_TOTAL_SHARDS=$2 GTEST_SHARD_INDEX=$1 \
             TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" QT_QPA_PLATFORM=offscreen \
-            "build-tsan/tests/$0" --gtest_brief=1 --gtest_filter="-Cli*" >"${LOGS}/$0.$1" 2>&1 ||
+            timeout -k 10 $((3 * ZQ735_TEST_TIMEOUT)) "build-tsan/tests/$0" --gtest_brief=1 --gtest_filter="-Cli*" >"${LOGS}/$0.$1" 2>&1 ||
             { echo "== $0 shard $1 of $2 (ThreadSanitizer) failed:"; cat "${LOGS}/$0.$1"; exit 1; }' || failed=1
     for t in "${TSAN_TARGETS[@]}"; do
         echo "== ${t} (ThreadSanitizer): $(awk '/^\[  PASSED  \]/ { n += $4 } END { print n + 0 }' "${logs}/${t}".*) tests passed"

@@ -5,3 +5,6 @@
 # pass on a busy machine (ZQ735_TIME_SCALE), so the load this adds is safe.
 # ZQ735_TEST_JOBS overrides it.
 ZQ735_TEST_JOBS=${ZQ735_TEST_JOBS:-$(($(nproc) * 3))}
+# How long one test may take before it counts as hung and fails (seconds);
+# ZQ735_TEST_TIMEOUT overrides it.
+export ZQ735_TEST_TIMEOUT=${ZQ735_TEST_TIMEOUT:-600}

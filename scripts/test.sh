@@ -19,7 +19,9 @@ if [ "$#" -eq 0 ] && [ "${ZQ735_SANITIZERS:-1}" != 0 ]; then
     asan_builder=$!
 fi
 status=0
-(cd "${BUILD_DIR:-build}" && ctest --output-on-failure -j "${ZQ735_TEST_JOBS}" "$@") || status=$?
+# A test that hangs fails on its own after ZQ735_TEST_TIMEOUT seconds instead
+# of holding the whole run; the slowest test takes under two minutes.
+(cd "${BUILD_DIR:-build}" && ctest --output-on-failure --timeout "${ZQ735_TEST_TIMEOUT}" -j "${ZQ735_TEST_JOBS}" "$@") || status=$?
 if [ "${whole}" = 1 ]; then
     if ! wait "${asan_builder}"; then
         cat "${asan_log}"

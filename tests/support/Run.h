@@ -44,7 +44,9 @@ inline TRun RunCli(const std::string& args, const std::string& dataDir = "zq735-
                                               : std::filesystem::temp_directory_path() / dataDir;
         cmd = "ZQ735_DATA_DIR='" + dir.string() + "' ";
     }
-    cmd += std::string(ZQ735_BIN_DIR) + "/app/zq735-cli " + args +
+    // A program that hangs is ended so that the test fails with what it printed
+    // instead of waiting for the test runner's limit (124: timed out).
+    cmd += "timeout -k 10 480 " + std::string(ZQ735_BIN_DIR) + "/app/zq735-cli " + args +
            (errors == TCliErrors::Merged ? " 2>&1" : " 2>/dev/null");
     return RunShell(cmd);
 }
