@@ -37,8 +37,8 @@
 #include <string>
 
 #include "acquisition/SpTaskBase.h"
+#include "base/SpMutex.h"
 #include "link/FTime.h"
-#include "link/SpMutex.h"
 
 class TSpComm;
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "link/TimeScale.h"
+#include "base/TimeScale.h"
 
 TSpComm::TSpComm(std::unique_ptr<TPortEnumerator> enumerator)
     : FPort(std::make_unique<TUsbCommPort>(std::move(enumerator))),

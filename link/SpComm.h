@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/SpMutex.h"
 #include "link/FTime.h"
-#include "link/SpMutex.h"
 #include "link/UsbCommPort.h"
 
 class TSpComm {

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "link/TimeScale.h"
+#include "base/TimeScale.h"
 
 namespace {
 

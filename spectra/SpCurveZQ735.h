@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "link/SpMutex.h"
+#include "base/SpMutex.h"
 #include "spectra/CurveInfo.h"
 #include "spectra/PeakSearch.h"
 #include "spectra/SpCurveBase.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "link/TimeScale.h"
+#include "base/TimeScale.h"
 
 TEST(FTime, DelayWaitsAtLeastTheTimeAsked)
 {

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "link/TimeScale.h"
+#include "base/TimeScale.h"
 
 // `ms` stretched like the link's budgets.
 inline int ScaledMs(double ms)
