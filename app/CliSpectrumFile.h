@@ -9,11 +9,11 @@
 
 #include "acquisition/ApparaZQ735.h"
 #include "acquisition/OfflineDocument.h"
+#include "acquisition/SysConfig.h"
 #include "app/CliCommand.h"
 #include "plot/SpGraph735.h"
 #include "spectra/SpCurveZQ735.h"
 #include "surface/SpImage.h"
-#include "ui/SysConfig.h"
 
 namespace cli {
 

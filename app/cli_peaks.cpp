@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "acquisition/MeasureParams.h"
+#include "acquisition/RangeCheck.h"
 #include "app/CliCommand.h"
 #include "app/CliSpectrumFile.h"
 #include "fileio/AtomicFile.h"
 #include "spectra/PeakSearch.h"
-#include "ui/RangeCheck.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 
 #include "acquisition/ApparaZQ735.h"
 #include "acquisition/MessageSink.h"
+#include "acquisition/SysConfig.h"
 #include "app/CliCommand.h"
 #include "plot/SpGraph735.h"
 #include "report/SpectrumReport.h"
 #include "spectra/DataTable.h"
 #include "spectra/SpCurveZQ735.h"
 #include "surface/SpImage.h"
-#include "ui/SysConfig.h"
 
 namespace {
 

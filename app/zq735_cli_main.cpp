@@ -19,6 +19,7 @@
 
 #include "acquisition/ApparaZQ735.h"
 #include "acquisition/PumpedSink.h"
+#include "acquisition/SysConfig.h"
 #include "acquisition/ThrTask.h"
 #include "acquisition/ZQ735Task.h"
 #include "app/CliCommand.h"
@@ -30,7 +31,6 @@
 #include "spectra/SpCurveZQ735.h"
 #include "surface/SpImage.h"
 #include "text/GbkText.h"
-#include "ui/SysConfig.h"
 
 namespace {
 

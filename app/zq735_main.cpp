@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "acquisition/SysConfig.h"
 #include "fileio/AtomicFile.h"
 #include "fileio/FolderLock.h"
 #include "plot/SpGraph735.h"
@@ -28,7 +29,6 @@
 #include "ui/FormSysReset.h"
 #include "ui/MainWindow.h"
 #include "ui/Messages.h"
-#include "ui/SysConfig.h"
 
 namespace {
 

@@ -31,13 +31,13 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/SysConfig.h"
 #include "plot/SpGraph735.h"
 #include "sim/SimPtyHost.h"
 #include "spectra/SpCurveZQ735.h"
 #include "ui/Application.h"
 #include "ui/FormSysReset.h"
 #include "ui/MainWindow.h"
-#include "ui/SysConfig.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The configuration file "ZQ735.cfg", read from the data folder as at start-up.
 
+#include "acquisition/SysConfig.h"
 #include "fuzz/FuzzSupport.h"
-#include "ui/SysConfig.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -8,10 +8,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "acquisition/RangeCheck.h"
 #include "ui/DialogStyle.h"
 #include "ui/Messages.h"
 #include "ui/NumericText.h"
-#include "ui/RangeCheck.h"
+#include "ui/RangeEdits.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "ui/SysConfig.h"
+#include "acquisition/SysConfig.h"
 
 class QCheckBox;
 class QPushButton;

@@ -13,11 +13,11 @@
 #include <charconv>
 #include <cmath>
 
+#include "acquisition/RangeCheck.h"
 #include "ui/DialogStyle.h"
 #include "ui/Messages.h"
 #include "ui/NumericText.h"
 #include "ui/RadioGroup.h"
-#include "ui/RangeCheck.h"
 #include "ui/UpDown.h"
 
 namespace {

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "acquisition/MeasureParams.h"
+#include "acquisition/SysConfig.h"
 #include "acquisition/ThrTask.h"
 #include "acquisition/ZQ735Task.h"
 #include "link/SpComm.h"
@@ -48,7 +49,6 @@
 #include "ui/PlotWidget.h"
 #include "ui/QtMessageSink.h"
 #include "ui/StateIndicator.h"
-#include "ui/SysConfig.h"
 #include "ui/XiShouFeng.h"
 
 namespace {

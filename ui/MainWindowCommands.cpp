@@ -10,6 +10,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "acquisition/RangeCheck.h"
 #include "acquisition/ZQ735Task.h"
 #include "plot/SpGraph735.h"
 #include "spectra/SpCurveZQ735.h"
@@ -22,7 +23,7 @@
 #include "ui/Messages.h"
 #include "ui/NumericText.h"
 #include "ui/PlotWidget.h"
-#include "ui/RangeCheck.h"
+#include "ui/RangeEdits.h"
 
 namespace {
 

@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "GuiTestSupport.h"
+#include "acquisition/SysConfig.h"
 #include "acquisition/ZQ735Task.h"
 #include "plot/SpGraph735.h"
 #include "spectra/SpCurveZQ735.h"
 #include "ui/MainWindow.h"
 #include "ui/QtMessageSink.h"
-#include "ui/SysConfig.h"
 
 // One step of a modal script: acts on the top modal window and returns true,
 // or returns false to wait for a later window.

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "GuiTestSupport.h"
+#include "acquisition/SysConfig.h"
 #include "tests/support/FullDisk.h"
 #include "ui/DlgAbout.h"
 #include "ui/DlgInputOne.h"
@@ -17,7 +18,6 @@
 #include "ui/FormPassWord.h"
 #include "ui/NumericText.h"
 #include "ui/RadioGroup.h"
-#include "ui/SysConfig.h"
 
 namespace {
 

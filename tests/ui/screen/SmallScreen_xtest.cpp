@@ -19,6 +19,7 @@
 #include <iostream>
 
 #include "../MainWindowFixture.h"
+#include "acquisition/SysConfig.h"
 #include "ui/Application.h"
 #include "ui/FormPrntSetting.h"
 #include "ui/FrmND.h"
@@ -26,7 +27,6 @@
 #include "ui/Messages.h"
 #include "ui/PlotWidget.h"
 #include "ui/StateIndicator.h"
-#include "ui/SysConfig.h"
 #include "ui/XiShouFeng.h"
 
 namespace {

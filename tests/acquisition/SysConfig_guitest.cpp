@@ -7,7 +7,8 @@
 #include <numeric>
 #include <vector>
 
-#include "ui/SysConfig.h"
+#include "acquisition/SysConfig.h"
+#include "tests/support/GuiApp.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/SysConfig.h"
+#include "acquisition/SysConfig.h"
 
 #include <QCoreApplication>
 #include <QDir>
