@@ -80,6 +80,14 @@ inline bool ScanDateValid(const TScanDateTime& d)
 
 enum TInstrumentState : int { StateNone = 0, StateChecking = 1, StatePresent = 2, StateReady = 5 };
 
+// What opening a spectrum file gives: the file could not be read at all, or
+// it was read and is no spectrum file (or a damaged one).
+enum TOpenResult : int { OpenOk = 0, OpenUnreadable = -1, OpenNotSpectrum = -2 };
+// The window's and the cli's words for a failed open: "无法打开文件",
+// "不是光谱文件"; empty for OpenOk. Any other negative value is taken as a
+// file that is no spectrum.
+const char* OpenResultText(int result);
+
 class TApparaZQ735 final : private TSpTimeDriveSource {
 public:
     // `dataDir` is where "BK100.dat" lives. The sink and the graph are not owned.
@@ -177,6 +185,7 @@ public:
 
     // --- files (window thread) -----------------------------------------------
     int SaveSpectrumFile(const std::string& path, TScanDateTime& date);
+    // A TOpenResult; the graph is untouched unless it is OpenOk.
     int OpenSpectrumFile(const std::string& path, TScanDateTime& date);
     // Takes BK100.dat as the 100 % baseline when the file is whole and every
     // value is a finite transmittance above zero (a reading is divided by

@@ -180,14 +180,21 @@ int TApparaZQ735::SaveSpectrumFile(const std::string& path, TScanDateTime& date)
     return 0;
 }
 
+const char* OpenResultText(int result)
+{
+    if (result == OpenOk)
+        return "";
+    return result == OpenUnreadable ? "无法打开文件" : "不是光谱文件";
+}
+
 int TApparaZQ735::OpenSpectrumFile(const std::string& path, TScanDateTime& date)
 {
     bool opened = false;
     const auto bytes = ReadWholeFile(path, opened);
     if (!opened)
-        return -1;
+        return OpenUnreadable;
     if (!bytes || bytes->size() < MagicSize + ViewHeaderSize)
-        return -2;
+        return OpenNotSpectrum;
 
     const char* magic = reinterpret_cast<const char*>(bytes->data());
     const std::string text(magic, strnlen(magic, MagicSize));
@@ -197,14 +204,14 @@ int TApparaZQ735::OpenSpectrumFile(const std::string& path, TScanDateTime& date)
     else if (text == MagicOlder)
         older = true;
     else
-        return -2;
+        return OpenNotSpectrum;
 
     const uint8_t* h = bytes->data() + MagicSize;
     const float view[4] = {ReadFloat(h), ReadFloat(h + 4), ReadFloat(h + 8), ReadFloat(h + 12)};
     int32_t n;
     std::memcpy(&n, h + 16, 4);
     if (n < 0 || n > MaxFileCurves || !Finite({view[0], view[1], view[2], view[3]}))
-        return -2;
+        return OpenNotSpectrum;
 
     // Stage every curve before touching the graph.
     std::vector<TStagedCurve> staged(static_cast<size_t>(n));
@@ -212,7 +219,7 @@ int TApparaZQ735::OpenSpectrumFile(const std::string& path, TScanDateTime& date)
     const size_t paramsSize = older ? OlderParamsSize : sizeof(TMeasureParams);
     for (TStagedCurve& c : staged) {
         if (bytes->size() - pos < paramsSize)
-            return -2;
+            return OpenNotSpectrum;
         c.Params = TMeasureParams{};
         std::memcpy(&c.Params, bytes->data() + pos, paramsSize);
         if (older) {
@@ -221,10 +228,10 @@ int TApparaZQ735::OpenSpectrumFile(const std::string& path, TScanDateTime& date)
         }
         TerminateParams(c.Params);
         if (!StoredParamsUsable(c.Params))
-            return -2;
+            return OpenNotSpectrum;
         pos += paramsSize;
         if (!StageCurve(*bytes, pos, c))
-            return -2;
+            return OpenNotSpectrum;
     }
 
     {

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+class TApparaZQ735;
+struct TScanDateTime;
+
 namespace cli {
 
 constexpr int ExitOk = 0;
@@ -34,5 +37,11 @@ const TFileCommand* FindFileCommand(const std::string& name);
 // with "." whatever the locale, finite, no hexadecimal, no blanks.
 bool ParseNumber(const std::string& s, double& v);
 bool ParseInt(const std::string& s, int lo, int hi, int& v);
+
+// Opens a spectrum file into `model` as the window does: ExitOk, or ExitUsage
+// with the window's words and the path on standard error (after `command`,
+// when one is given).
+int OpenSpectrum(TApparaZQ735& model, const std::string& path, TScanDateTime& date,
+                 const char* command = nullptr);
 
 }  // namespace cli

@@ -20,19 +20,7 @@ namespace cli {
 class TSpectrumFile : public TOfflineDocument {
 public:
     // ExitOk, or ExitUsage with the window's message on standard error.
-    int Open(const std::string& path)
-    {
-        const int r = Model().OpenSpectrumFile(path, Date);
-        if (r == -1) {
-            std::fprintf(stderr, "zq735-cli: 无法打开文件 %s\n", path.c_str());
-            return ExitUsage;
-        }
-        if (r == -2) {
-            std::fprintf(stderr, "zq735-cli: 不是光谱文件 %s\n", path.c_str());
-            return ExitUsage;
-        }
-        return ExitOk;
-    }
+    int Open(const std::string& path) { return OpenSpectrum(Model(), path, Date); }
 
     // The n-th curve of the file (1-based, in slot order), or null.
     TSpCurveZQ735* Curve(int n, int* slot = nullptr)

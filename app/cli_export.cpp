@@ -11,16 +11,7 @@ namespace {
 // Opens a spectrum file into the document; the exit status.
 int OpenIr(TOfflineDocument& doc, const std::string& path)
 {
-    const int r = doc.Model().OpenSpectrumFile(path, doc.Date);
-    if (r == -1) {
-        std::fprintf(stderr, "zq735-cli: 无法打开文件 %s\n", path.c_str());
-        return cli::ExitUsage;
-    }
-    if (r == -2) {
-        std::fprintf(stderr, "zq735-cli: 不是光谱文件 %s\n", path.c_str());
-        return cli::ExitUsage;
-    }
-    return cli::ExitOk;
+    return cli::OpenSpectrum(doc.Model(), path, doc.Date);
 }
 
 int RunExport(const std::vector<std::string>& args)

@@ -40,19 +40,7 @@ const char* const Usage =
 // A graph and a model without an instrument, holding one opened file.
 struct TFileSession : TOfflineDocument {
     // 0, or ExitUsage with the reason printed.
-    int Open(const std::string& path)
-    {
-        const int r = Model().OpenSpectrumFile(path, Date);
-        if (r == -1) {
-            std::fprintf(stderr, "zq735-cli: process: 无法打开文件 %s\n", path.c_str());
-            return cli::ExitUsage;
-        }
-        if (r == -2) {
-            std::fprintf(stderr, "zq735-cli: process: 不是光谱文件 %s\n", path.c_str());
-            return cli::ExitUsage;
-        }
-        return cli::ExitOk;
-    }
+    int Open(const std::string& path) { return cli::OpenSpectrum(Model(), path, Date, "process"); }
 
     // The slot of curve `number` (1-based, as `info` counts), or the first
     // curve's when no number was given (opening leaves the last one current,

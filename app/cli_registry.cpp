@@ -1,7 +1,9 @@
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <system_error>
 
+#include "acquisition/ApparaZQ735.h"
 #include "app/CliCommand.h"
 
 namespace cli {
@@ -59,6 +61,16 @@ bool ParseInt(const std::string& s, int lo, int hi, int& v)
         return false;
     v = static_cast<int>(d);
     return true;
+}
+
+int OpenSpectrum(TApparaZQ735& model, const std::string& path, TScanDateTime& date, const char* command)
+{
+    const int r = model.OpenSpectrumFile(path, date);
+    if (r == OpenOk)
+        return ExitOk;
+    std::fprintf(stderr, "zq735-cli: %s%s%s %s\n", command != nullptr ? command : "",
+                 command != nullptr ? ": " : "", OpenResultText(r), path.c_str());
+    return ExitUsage;
 }
 
 }  // namespace cli

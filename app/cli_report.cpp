@@ -153,15 +153,8 @@ int RunReport(const std::vector<std::string>& args)
     TApparaZQ735 model(sink, graph, DataFolder().toStdString());
 
     TScanDateTime date;
-    const int r = model.OpenSpectrumFile(a.File, date);
-    if (r == -1) {
-        std::fprintf(stderr, "zq735-cli: 无法打开文件 %s\n", a.File.c_str());
-        return cli::ExitUsage;
-    }
-    if (r < 0) {
-        std::fprintf(stderr, "zq735-cli: 不是光谱文件 %s\n", a.File.c_str());
-        return cli::ExitUsage;
-    }
+    if (const int r = cli::OpenSpectrum(model, a.File, date); r != cli::ExitOk)
+        return r;
     if (a.Curve > 0 && graph.CurveAt(a.Curve - 1) == nullptr) {
         std::fprintf(stderr, "zq735-cli: report: the file has no curve %d\n", a.Curve);
         return cli::ExitUsage;

@@ -441,16 +441,7 @@ int DoScan(TSession& s, const std::vector<std::string>& args)
 
 int OpenFile(TSession& s, const std::string& path)
 {
-    const int r = s.Model->OpenSpectrumFile(path, s.Date);
-    if (r == -1) {
-        std::fprintf(stderr, "zq735-cli: 无法打开文件 %s\n", path.c_str());
-        return ExitUsage;
-    }
-    if (r == -2) {
-        std::fprintf(stderr, "zq735-cli: 不是光谱文件 %s\n", path.c_str());
-        return ExitUsage;
-    }
-    return ExitOk;
+    return cli::OpenSpectrum(*s.Model, path, s.Date);
 }
 
 int DoInfo(TSession& s, const std::string& path)

@@ -168,12 +168,8 @@ bool TForm1::OpenSpectrumPath(const QString& path)
 {
     const int r = FModel->OpenSpectrumFile(path.toStdString(), FScanDateTime);
     FPlot->update();
-    if (r == -2) {
-        ShowWarning(this, QStringLiteral("错误"), QStringLiteral("不是光谱文件"));
-        return false;
-    }
-    if (r == -1) {
-        ShowWarning(this, QStringLiteral("错误"), QStringLiteral("无法打开文件"));
+    if (r != OpenOk) {
+        ShowWarning(this, QStringLiteral("错误"), QString::fromUtf8(OpenResultText(r)));
         return false;
     }
     ClearUndo();
