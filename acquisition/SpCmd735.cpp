@@ -149,7 +149,11 @@ int TSpCmd735::Seting(uint8_t code, int16_t value)
         SetText("Seting握手错误");
         return SetError(hs);
     }
-    FChannel.WriteWord(value);
+    if (FChannel.WriteWord(value) != 0) {
+        guard.unlock();
+        SetText("Seting发送错误");
+        return SetError(-8);
+    }
     // The instrument stores the value before it echoes it.
     FTimer.DelayMs(10);
     int16_t echo = 0;
@@ -208,7 +212,10 @@ int TSpCmd735::RunMotor(uint8_t code, int motor, int multiplier, int count)
             SetText("RunMotor握手错误");
             return hs;
         }
-        FChannel.WriteDword(count);
+        if (FChannel.WriteDword(count) != 0) {
+            SetText("RunMotor发送steps错误");
+            return SetError(-8);
+        }
     }
     // Gives the instrument time to take the count before it echoes it.
     FTimer.DelayMs(15);
@@ -362,7 +369,11 @@ int TSpCmd735::ScanStream(uint8_t code, const char* name, int16_t* buffer, int c
             FLastError = cmd + "握手错误";
             return SetError(hs);
         }
-        FChannel.WriteDword(argument);
+        if (FChannel.WriteDword(argument) != 0) {
+            guard.unlock();
+            FLastError = cmd + "发送错误";
+            return SetError(-8);
+        }
     }
     int32_t echo = 0;
     if (FChannel.ReadDword(echo) != 0) {
@@ -430,7 +441,11 @@ int TSpCmd735::Cmd_AcqWave(int16_t* buffer, int capacity, uint16_t periods)
             SetText("Cmd_AcqWave握手错误");
             return SetError(hs);
         }
-        FChannel.WriteWord(periods);
+        if (FChannel.WriteWord(periods) != 0) {
+            guard.unlock();
+            SetText("Cmd_AcqWave发送周期错误");
+            return SetError(-8);
+        }
     }
     int16_t echo = 0;
     if (FChannel.ReadWord(echo) != 0) {

@@ -7,9 +7,9 @@
 // negative and leaves a text naming the command, with the code appended, in
 // LastErrorText() (UTF-8).
 //
-// Codes of the handshake: -7 channel not connected, -8 command byte not
-// written, -1 no echo (or echo not read), -2 wrong echo. Codes of a tail: -5
-// fewer than three bytes, -10 the tail does not start with 0xD0 0xD0.
+// Codes of the handshake: -7 channel not connected, -8 command byte (or,
+// after the echo, the command's argument) not written, -1 no echo (or echo not read), -2 wrong echo. Codes of
+// a tail: -5 fewer than three bytes, -10 the tail does not start with 0xD0 0xD0.
 //
 // Codes of our own:
 //   kErrNothingWaiting (-9999)  a stream failed and no byte was left waiting

@@ -88,11 +88,12 @@ void TCommPort::Close()
     FHandle.store(-1, std::memory_order_release);
 }
 
-void TCommPort::Write(const uint8_t* bytes, unsigned count)
+unsigned TCommPort::Write(const uint8_t* bytes, unsigned count)
 {
     if (count == 0 || bytes == nullptr || !IsOpen())
-        return;
+        return 0;
     Reply().Written.insert(Reply().Written.end(), bytes, bytes + count);
+    return count;
 }
 
 int TCommPort::Read(uint8_t* buffer, unsigned count)

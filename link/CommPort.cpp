@@ -137,25 +137,26 @@ void TCommPort::Close()
         ::close(fd);
 }
 
-void TCommPort::Write(const uint8_t* bytes, unsigned count)
+unsigned TCommPort::Write(const uint8_t* bytes, unsigned count)
 {
     if (count == 0 || bytes == nullptr)
-        return;
+        return 0;
     const int fd = FHandle.load(std::memory_order_acquire);
     if (fd < 0)
-        return;
+        return 0;
     for (unsigned i = 0; i < count; ++i) {
         // A write may wait for room in the output queue, within the write time-out.
         if (!WaitFd(fd, POLLOUT, FTimeouts.WriteTotalTimeoutMultiplier + FTimeouts.WriteTotalTimeoutConstant))
-            return;
+            return i;
         ssize_t w;
         do {
             w = ::write(fd, bytes + i, 1);
         } while (w < 0 && errno == EINTR);
         if (w != 1)
-            return;
+            return i;
         Flush();
     }
+    return count;
 }
 
 int TCommPort::Read(uint8_t* buffer, unsigned count)

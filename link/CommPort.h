@@ -47,8 +47,9 @@ public:
     void Close();
     bool IsOpen() const { return FOpen.load(std::memory_order_acquire); }
 
-    // One byte at a time, each drained; stops silently at the first failure.
-    void Write(const uint8_t* bytes, unsigned count);
+    // One byte at a time, each drained; stops at the first failure. Returns
+    // the bytes written: fewer than `count` when the port failed or timed out.
+    unsigned Write(const uint8_t* bytes, unsigned count);
     // One read of `count` bytes under the port's time-outs. When fewer arrive,
     // a 0 byte is stored right behind them. Returns the bytes read (0 on failure).
     int Read(uint8_t* buffer, unsigned count);

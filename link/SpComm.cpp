@@ -110,8 +110,7 @@ int TSpComm::WriteByte(uint8_t b)
     if (!FPort->IsOpen())
         return -1;
     std::lock_guard guard(FLock);
-    FPort->Write(&b, 1);
-    return 0;
+    return FPort->Write(&b, 1) == 1 ? 0 : -4;
 }
 
 int TSpComm::PostUrgent(uint8_t b)
@@ -172,9 +171,9 @@ int TSpComm::WriteWord(int value)
     if (!FPort->IsOpen())
         return -1;
     std::lock_guard guard(FLock);
-    WriteByte(static_cast<uint8_t>(value & 0xFF));
-    WriteByte(static_cast<uint8_t>((value >> 8) & 0xFF));
-    return 0;
+    if (const int r = WriteByte(static_cast<uint8_t>(value & 0xFF)); r != 0)
+        return r;
+    return WriteByte(static_cast<uint8_t>((value >> 8) & 0xFF));
 }
 
 int TSpComm::ReadWord(int16_t& value)
@@ -200,8 +199,10 @@ int TSpComm::WriteDword(int value)
         return -1;
     std::lock_guard guard(FLock);
     const auto u = static_cast<uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8)
-        WriteByte(static_cast<uint8_t>((u >> shift) & 0xFF));
+    for (int shift = 0; shift < 32; shift += 8) {
+        if (const int r = WriteByte(static_cast<uint8_t>((u >> shift) & 0xFF)); r != 0)
+            return r;
+    }
     return 0;
 }
 

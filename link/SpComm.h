@@ -28,6 +28,8 @@ public:
     int Close();
     int IsConnected() const { return FConnected.load(std::memory_order_acquire); }
 
+    // Writes return 0, -1 when the port is not open, -4 when the port took
+    // not every byte (the adapter was pulled, the write timed out).
     int WriteByte(uint8_t b);
     // Sends one byte without ever waiting for the channel lock: for the
     // window thread's stop byte. When another thread holds the lock (a read

@@ -167,4 +167,16 @@ TEST(ChannelHangup, APeerThatGoesAwayDoesNotTurnWaitsIntoABusyLoop)
     EXPECT_LT(cpu, 0.5 * wall);
 }
 
+TEST(ChannelHangup, WritesToAPeerThatWentAwaySayTheyFailed)
+{
+    auto peer = std::make_unique<TPtyPeer>();
+    TSpComm comm(std::make_unique<TListPortEnumerator>(std::vector<std::string>{}));
+    comm.SetFixedDevice(peer->DevicePath());
+    ASSERT_EQ(comm.Open(), 0);
+    peer.reset();
+    EXPECT_EQ(comm.WriteByte(0x01), -4);
+    EXPECT_EQ(comm.WriteWord(0x1234), -4);
+    EXPECT_EQ(comm.WriteDword(0x12345678), -4);
+}
+
 }  // namespace
