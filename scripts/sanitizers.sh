@@ -18,7 +18,10 @@ cd "$(dirname "$0")/.."
 
 # -O1 with line tables only: the sanitizers' reports still name file and
 # line, and the two extra builds cost CI minutes less than at -O2 -g.
-SANITIZED_FLAGS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
+# Without NDEBUG: the sanitized builds are also the builds with assertions
+# on (which thread may call what, the lock held), so that every test runs
+# them once without a third build of the tree.
+SANITIZED_FLAGS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1")
 
 stage() {
     local name=$1
