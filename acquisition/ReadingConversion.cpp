@@ -1,6 +1,10 @@
 #include "acquisition/ReadingConversion.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 float TReadingConverter::Convert(int32_t sumA, int32_t sumB, uint8_t kind)
 {
@@ -100,4 +104,49 @@ float CorrectByBaseline(float y, float r, uint8_t mode)
     if (mode == KindAbsorbance)
         return 2.0f - std::log10(std::fabs(100.0f * std::pow(10.0f, 2.0f - y) / r));
     return 100.0f * y / r;
+}
+
+namespace {
+
+// Sign of each place in a period: the detector signal is chopped, so one part
+// of the period is added and the other subtracted.
+using TSigns = std::array<int8_t, kSamplesPerPeriod>;
+
+constexpr TSigns MakeSigns(std::initializer_list<std::pair<int, int>> plus)
+{
+    TSigns s{};
+    for (auto& v : s)
+        v = -1;
+    for (auto [from, to] : plus)
+        for (int i = from; i <= to; ++i)
+            s[static_cast<size_t>(i)] = 1;
+    return s;
+}
+
+constexpr TSigns kSignsA = MakeSigns({{0, 5}, {36, 59}});
+constexpr TSigns kSignsB = MakeSigns({{0, 3}, {19, 33}, {49, 59}});
+
+int32_t DemodSum(std::span<const int16_t> samples, int periods, const TSigns& signs)
+{
+    if (periods < 1)
+        return 0;
+    const size_t n = std::min(samples.size(), static_cast<size_t>(periods) * kSamplesPerPeriod);
+    // 64-bit so that no period count can overflow; equal to 32-bit arithmetic
+    // wherever that does not.
+    int64_t total = 0;
+    for (size_t i = 0; i < n; ++i)
+        total += signs[i % kSamplesPerPeriod] * static_cast<int64_t>(static_cast<uint16_t>(samples[i]));
+    return static_cast<int32_t>(total / periods);
+}
+
+}  // namespace
+
+int32_t SumA(std::span<const int16_t> samples, int periods)
+{
+    return DemodSum(samples, periods, kSignsA);
+}
+
+int32_t SumB(std::span<const int16_t> samples, int periods)
+{
+    return DemodSum(samples, periods, kSignsB);
 }

@@ -1,8 +1,10 @@
 #pragma once
-// From a point's two demodulated sums to a reading, and the five-point
-// smoothing every scan point passes through. Worker-thread only.
+// The reading pipeline: from a point's samples to its two demodulated sums,
+// from the sums to a reading, and the five-point smoothing every scan point
+// passes through. The command set only carries the samples. Worker-thread only.
 
 #include <cstdint>
+#include <span>
 
 enum TReadingKind : uint8_t {
     KindTransmittance = 0,
@@ -44,3 +46,16 @@ float CorrectByBaseline(float y, float r, uint8_t mode);
 // Whether `n` values can divide readings as a 100 % baseline: at least one,
 // each finite and above zero.
 bool HundredValuesUsable(const float* values, int n);
+
+// The samples of one chopper period, as the instrument sends them.
+inline constexpr int kSamplesPerPeriod = 60;
+
+// Demodulated sums of one data point: `periods` periods of 60 samples, each
+// taken as unsigned 16-bit, added or subtracted by its place in the period,
+// the total divided by the period count (truncating toward zero).
+//   SumA: + 0-5, 36-59;        - 6-35
+//   SumB: + 0-3, 19-33, 49-59; - 4-18, 34-48
+// Only the first periods x 60 samples count; missing samples count as 0.
+// A period count below 1 gives 0.
+int32_t SumA(std::span<const int16_t> samples, int periods);
+int32_t SumB(std::span<const int16_t> samples, int periods);

@@ -144,13 +144,3 @@ private:
     std::atomic<bool> FStopPending{false};
     std::string FLastError;
 };
-
-// Demodulated sums of one data point: `periods` periods of 60 samples, each
-// taken as unsigned 16-bit, added or subtracted by its place in the period,
-// the total divided by the period count (truncating toward zero).
-//   SumA: + 0-5, 36-59;        - 6-35
-//   SumB: + 0-3, 19-33, 49-59; - 4-18, 34-48
-// Only the first periods x 60 samples count; missing samples count as 0.
-// A period count below 1 gives 0.
-int32_t SumA(std::span<const int16_t> samples, int periods);
-int32_t SumB(std::span<const int16_t> samples, int periods);

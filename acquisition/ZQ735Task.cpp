@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "acquisition/ApparaZQ735.h"
+#include "acquisition/ReadingConversion.h"
 #include "link/SpComm.h"
 
 namespace {

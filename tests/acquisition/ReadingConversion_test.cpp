@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -88,6 +89,49 @@ TEST(BaselineCorrection, DividesInTransmittanceTerms)
     EXPECT_FLOAT_EQ(CorrectByBaseline(40.0f, 0.0f, KindTransmittance), 40.0f);
     // Abs 1 (10 %T) over an 80 % baseline: 12.5 %T.
     EXPECT_NEAR(CorrectByBaseline(1.0f, 80.0f, KindAbsorbance), 2.0f - std::log10(12.5f), 1e-5);
+}
+
+TEST(DemodulatedSums, HandMadePeriods)
+{
+    auto ramp = [](int periods) {
+        std::vector<int16_t> s;
+        for (int p = 0; p < periods; ++p)
+            for (int i = 0; i < 60; ++i)
+                s.push_back(static_cast<int16_t>(i));
+        return s;
+    };
+    auto spike = [](int at, int16_t value, int periods) {
+        std::vector<int16_t> s(static_cast<size_t>(periods) * 60, 0);
+        s[static_cast<size_t>(at)] = value;
+        return s;
+    };
+    struct Case {
+        const char* Name;
+        std::vector<int16_t> Samples;
+        int P;
+        int32_t A, B;
+    };
+    const Case cases[] = {
+        // Both patterns add as many places as they subtract.
+        {"flat", std::vector<int16_t>(60, 1000), 1, 0, 0},
+        // A: (0..5) + (36..59) - (6..35) = 15 + 1140 - 615
+        // B: (0..3) + (19..33) + (49..59) - (4..18) - (34..48) = 6 + 390 + 594 - 165 - 615
+        {"ramp", ramp(1), 1, 540, 210},
+        {"ramp, two periods", ramp(2), 2, 540, 210},
+        {"unsigned sample added", spike(0, -1, 1), 1, 65535, 65535},
+        {"unsigned sample subtracted", spike(10, -1, 1), 1, -65535, -65535},
+        {"A subtracts, B adds", spike(20, 7, 1), 1, -7, 7},
+        {"A adds, B subtracts", spike(40, 7, 1), 1, 7, -7},
+        {"truncates toward zero", spike(60, 3, 2), 2, 1, 1},
+        {"truncates toward zero, negative", spike(70, 3, 2), 2, -1, -1},
+        {"samples beyond P periods ignored", spike(60, 9, 2), 1, 0, 0},
+        {"no periods", ramp(1), 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(SumA(c.Samples, c.P), c.A);
+        EXPECT_EQ(SumB(c.Samples, c.P), c.B);
+    }
 }
 
 }  // namespace
