@@ -159,7 +159,10 @@ TEST_F(MainWindowWithSimulator, ResetCalibrateScanSaveNewOpen)
 
     RunTask(Action("mnCalibrate"));
     SetScanRange("2100", "1900", 2);
-    EXPECT_EQ(Panel0(), QStringLiteral("请选择操作"));
+    // The task's end and the status text it brings are two messages: the
+    // second may still be on its way when the first has been handled.
+    EXPECT_TRUE(PumpUntil([&] { return Panel0() == QStringLiteral("请选择操作"); }))
+        << Panel0().toStdString();
 
     // The scan, watched from the window thread: how long the thread is ever
     // kept from its timers, and whether the curve grows on screen meanwhile.
