@@ -4,6 +4,7 @@
 #include <array>
 #include <mutex>
 
+#include "acquisition/ReadingConversion.h"
 #include "link/SpComm.h"
 
 namespace {
@@ -21,7 +22,6 @@ constexpr int kDialogMs = 10000;
 
 constexpr uint8_t kMarker = 0xD0;
 constexpr uint8_t kStopByte = 0x01;
-constexpr int kPeriodWords = 60;
 
 bool IsResultByte(uint8_t b)
 {
@@ -428,7 +428,7 @@ int TSpCmd735::ScanStream(uint8_t code, const char* name, int16_t* buffer, int c
 
 int TSpCmd735::Cmd_AcqWave(int16_t* buffer, int capacity, uint16_t periods)
 {
-    const int total = periods * kPeriodWords;
+    const int total = periods * kSamplesPerPeriod;
     if (total > 0 && (buffer == nullptr || capacity < total)) {
         SetText("Cmd_AcqWave缓冲区错误");
         return SetError(kErrBuffer);

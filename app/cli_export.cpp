@@ -8,12 +8,6 @@
 
 namespace {
 
-// Opens a spectrum file into the document; the exit status.
-int OpenIr(TOfflineDocument& doc, const std::string& path)
-{
-    return cli::OpenSpectrum(doc.Model(), path, doc.Date);
-}
-
 int RunExport(const std::vector<std::string>& args)
 {
     std::string in, out, format;
@@ -46,7 +40,7 @@ int RunExport(const std::vector<std::string>& args)
         return cli::ExitUsage;
     }
     TOfflineDocument doc;
-    if (const int r = OpenIr(doc, in); r != cli::ExitOk)
+    if (const int r = cli::OpenSpectrum(doc.Model(), in, doc.Date); r != cli::ExitOk)
         return r;
     // --curve counts the file's curves from 1; they sit in slots 0, 1, ...
     int slot = curve - 1;

@@ -235,9 +235,10 @@ struct TSession {
             const auto now = Clock::now();
             if (Sink.Pump(std::chrono::milliseconds(50)) > 0)
                 lastHeard = now;
-            // The end of a task always comes as a message; a worker that has
-            // left, or that sits idle with nothing to do while that message
-            // never came, would otherwise be waited for without end.
+            // The end of a task always comes as a message, posted before the
+            // worker goes idle and pumped here at once; a worker that has
+            // left, or that has sat idle for long without that message having
+            // come, would otherwise be waited for without end.
             const bool idle = Task->CurrentCommand() == CmdNone && Task->PendingCommand() == CmdNone;
             if (!idle)
                 idleSince.reset();
@@ -245,7 +246,7 @@ struct TSession {
                 idleSince = now;
             if (Task->IsFinished())
                 lost = "the instrument's thread has ended";
-            else if (idleSince && now - *idleSince > std::chrono::seconds(20) && Sink.Pump() == 0)
+            else if (idleSince && now - *idleSince > std::chrono::seconds(20))
                 lost = "the task ended without a word";
             else if (now - lastHeard > std::chrono::minutes(5))
                 lost = "no word from the instrument for 5 minutes";
