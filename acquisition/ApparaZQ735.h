@@ -24,10 +24,12 @@
 #include <vector>
 
 #include "acquisition/InstrumentGeometry.h"
-#include "acquisition/MeasureParams.h"
 #include "acquisition/MessageSink.h"
 #include "acquisition/ReadingConversion.h"
-#include "acquisition/ScanRecovery.h"
+#include "document/MeasureParams.h"
+#include "document/ScanDate.h"
+#include "document/ScanRecovery.h"
+#include "document/SpectrumFile.h"
 #include "link/FTime.h"
 #include "spectra/SpTimeDrive.h"
 
@@ -55,38 +57,7 @@ struct TSystemBlock {
 };
 static_assert(sizeof(TSystemBlock) == 48);
 
-// The main window's scan date; all -1 means "not set".
-struct TScanDateTime {
-    int16_t Year = -1, Month = -1, Day = -1, Hour = -1, Minute = -1, Second = -1;
-};
-inline bool ScanDateSet(const TScanDateTime& d)
-{
-    return !(d.Year == -1 && d.Month == -1 && d.Day == -1 && d.Hour == -1 && d.Minute == -1 &&
-             d.Second == -1);
-}
-
-// A date on the calendar (years 1 to 9999) with a time of day; a damaged
-// file's fields are no date.
-inline bool ScanDateValid(const TScanDateTime& d)
-{
-    static constexpr int8_t days[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (d.Year < 1 || d.Month < 1 || d.Month > 12 || d.Day < 1 || d.Day > days[d.Month - 1])
-        return false;
-    const bool leap = (d.Year % 4 == 0 && d.Year % 100 != 0) || d.Year % 400 == 0;
-    if (d.Month == 2 && d.Day == 29 && !leap)
-        return false;
-    return d.Hour >= 0 && d.Hour <= 23 && d.Minute >= 0 && d.Minute <= 59 && d.Second >= 0 && d.Second <= 59;
-}
-
 enum TInstrumentState : int { StateNone = 0, StateChecking = 1, StatePresent = 2, StateReady = 5 };
-
-// What opening a spectrum file gives: the file could not be read at all, or
-// it was read and is no spectrum file (or a damaged one).
-enum TOpenResult : int { OpenOk = 0, OpenUnreadable = -1, OpenNotSpectrum = -2 };
-// The window's and the cli's words for a failed open: "无法打开文件",
-// "不是光谱文件"; empty for OpenOk. Any other negative value is taken as a
-// file that is no spectrum.
-const char* OpenResultText(int result);
 
 class TApparaZQ735 final : private TSpTimeDriveSource {
 public:
@@ -187,6 +158,13 @@ public:
     int SaveSpectrumFile(const std::string& path, TScanDateTime& date);
     // A TOpenResult; the graph is untouched unless it is OpenOk.
     int OpenSpectrumFile(const std::string& path, TScanDateTime& date);
+    // Replaces every curve of the graph with these (slot order) and the view
+    // with this one, as opening a file does.
+    void LoadCurves(const TDocView& view, const std::vector<TDocCurve>& curves);
+    // The graph's curves (every one, or only the slot's) as document data,
+    // with their slots' records; and the graph's view.
+    std::vector<TDocCurve> SnapshotCurves(int onlySlot = -1);
+    TDocView GraphView() const;
     // Takes BK100.dat as the 100 % baseline when the file is whole and every
     // value is a finite transmittance above zero (a reading is divided by
     // it); otherwise the baseline before stays and HundredLineNotice says why.

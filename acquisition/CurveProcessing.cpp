@@ -16,19 +16,8 @@ bool ConvertSlotTA(TApparaZQ735& model, int slot)
     TMeasureParams* p = model.ParamsOfSlot(slot);
     if (curve == nullptr || p == nullptr || p->Mode > 1)
         return false;
-    {
-        std::lock_guard lock(curve->Mutex);
-        const int32_t n = curve->Info.PointCount;
-        if (p->Mode == 0) {
-            TransmittanceToAbsorbance(curve->GetData(), n);
-            SetGbkField(curve->Info.YTitle, "吸光度");
-        } else {
-            AbsorbanceToTransmittance(curve->GetData(), n);
-            SetGbkField(curve->Info.YTitle, "透过率");
-        }
-    }
-    p->Mode = p->Mode == 0 ? 1 : 0;
-    return true;
+    std::lock_guard lock(curve->Mutex);
+    return ConvertValuesTA(*p, curve->Info, curve->GetData(), curve->Info.PointCount);
 }
 
 void FitViewToCurrentMode(TApparaZQ735& model)
@@ -37,10 +26,8 @@ void FitViewToCurrentMode(TApparaZQ735& model)
     const TMeasureParams* p = model.ParamsOfSlot(g.CurrentIndex());
     if (g.CurrentCurve() == nullptr || p == nullptr)
         return;
-    if (p->Mode == 1)
-        g.SetYRange(-2.0f, 2.0f);
-    else
-        g.SetYRange(0.0f, 100.0f);
+    const TDocView v = ViewFittedToMode(model.GraphView(), *p);
+    g.SetYRange(v.YFrom, v.YTo);
 }
 
 bool ConvertAllTA(TApparaZQ735& model)
@@ -58,11 +45,6 @@ bool ConvertAllTA(TApparaZQ735& model)
     return true;
 }
 
-bool SameScanRange(const TMeasureParams& a, const TMeasureParams& b)
-{
-    return a.XStart == b.XStart && a.XEnd == b.XEnd && a.Speed == b.Speed;
-}
-
 bool SameGrid(TSpCurveZQ735& a, TSpCurveZQ735& b)
 {
     const int32_t n = std::min(a.GetCount(), b.GetCount());
@@ -73,90 +55,25 @@ bool SameGrid(TSpCurveZQ735& a, TSpCurveZQ735& b)
         xa[static_cast<size_t>(i)] = a.WavenumberAtIndex(i);
         xb[static_cast<size_t>(i)] = b.WavenumberAtIndex(i);
     }
-    double step = 1e-3 * std::max(1.0, std::fabs(xa[0]));
-    for (size_t i = 1; i < xa.size(); ++i) {
-        const double d = std::fabs(xa[i] - xa[i - 1]);
-        if (i == 1 || d < step)
-            step = d;
-    }
-    const double tolerance = step / 10.0;
-    for (size_t i = 0; i < xa.size(); ++i)
-        if (!(std::fabs(xa[i] - xb[i]) <= tolerance))
-            return false;
-    return true;
+    return SameAbscissas(xa, xb);
 }
-
-namespace {
-
-// Whether a result can be stored: no value that was finite has become
-// infinite or NaN, and a scaling (`scales`) has not wiped the curve out to
-// zeros where some point and its factor were not zero (`factorNonZero(i)`).
-template <class FactorNonZero>
-bool ResultInRange(const float* before, const float* after, int32_t n, bool scales,
-                   FactorNonZero factorNonZero)
-{
-    bool anyNonZero = false, couldStay = false;
-    for (int32_t i = 0; i < n; ++i) {
-        if (std::isfinite(before[i]) && !std::isfinite(after[i]))
-            return false;
-        anyNonZero = anyNonZero || after[i] != 0.0f;
-        couldStay = couldStay || (before[i] != 0.0f && factorNonZero(i));
-    }
-    return !scales || anyNonZero || !couldStay;
-}
-
-bool Scales(TArithmeticOp op)
-{
-    return op == ArithMul || op == ArithDiv;
-}
-
-// Runs `fn` on a copy of the curve's values; stores the copy only when
-// `inRange(before, after, n)` accepts it.
-template <class Fn, class InRange>
-bool ChangeChecked(TSpCurveZQ735& curve, Fn fn, InRange inRange)
-{
-    std::lock_guard lock(curve.Mutex);
-    const int32_t n = curve.Info.PointCount;
-    float* v = curve.GetData();
-    std::vector<float> result(v, v + std::max(n, 0));
-    fn(result.data(), n);
-    if (!inRange(v, result.data(), n))
-        return false;
-    std::copy(result.begin(), result.end(), v);
-    return true;
-}
-
-}  // namespace
 
 const char* ArithmeticWithConstant(TSpCurveZQ735& first, TArithmeticOp op, float k)
 {
-    if (op == ArithDiv && !(std::fabs(k) > kArithmeticZero))
-        return kDivisorTooSmallText;
-    const bool done = ChangeChecked(
-        first, [&](float* a, int32_t n) { CombineWithConstant(a, n, op, k); },
-        [&](const float* before, const float* after, int32_t n) {
-            return ResultInRange(before, after, n, Scales(op), [&](int32_t) { return k != 0.0f; });
-        });
-    return done ? nullptr : kOutOfRangeText;
+    std::lock_guard lock(first.Mutex);
+    return CombineWithConstantChecked(first.GetData(), first.Info.PointCount, op, k);
 }
 
 const char* ExpandAbsorption(TSpCurveZQ735& curve, float k)
 {
-    if (!(std::fabs(k) > 1e-6f))
-        return nullptr;
-    bool inRange = true;
     {
         std::lock_guard lock(curve.Mutex);
-        const int32_t n = curve.Info.PointCount;
-        const float* v = curve.GetData();
-        std::vector<float> result(v, v + std::max(n, 0));
-        for (float& r : result)
-            r = r / k;
-        inRange = ResultInRange(v, result.data(), n, true, [](int32_t) { return true; });
+        // Checked on a copy: the curve form below does the change, so that
+        // the owner is told as for every change.
+        std::vector<float> copy(curve.GetData(), curve.GetData() + std::max(curve.Info.PointCount, 0));
+        if (const char* refused = ExpandValuesChecked(copy.data(), static_cast<int32_t>(copy.size()), k))
+            return refused;
     }
-    if (!inRange)
-        return kOutOfRangeText;
-    // The curve form itself, so that the owner is told as for every change.
     ScaleAbsorption(curve, k);
     return nullptr;
 }
@@ -177,14 +94,6 @@ const char* ArithmeticWithCurve(TSpCurveZQ735& first, const TMeasureParams& firs
         const float* v = second.GetData();
         b.assign(v, v + second.Info.PointCount);
     }
-    const auto nb = static_cast<int32_t>(b.size());
-    const bool done = ChangeChecked(
-        first, [&](float* a, int32_t n) { CombineWithValues(a, n, b.data(), nb, op); },
-        [&](const float* before, const float* after, int32_t n) {
-            // Only the points with a partner are combined.
-            return ResultInRange(before, after, std::min(n, nb), Scales(op), [&](int32_t i) {
-                return op == ArithDiv || b[static_cast<size_t>(i)] != 0.0f;
-            });
-        });
-    return done ? nullptr : kOutOfRangeText;
+    std::lock_guard lock(first.Mutex);
+    return CombineWithValuesChecked(first.GetData(), first.Info.PointCount, b, op);
 }

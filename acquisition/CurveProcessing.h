@@ -6,18 +6,12 @@
 // these same functions. Window thread only: they read and write the model's
 // per-slot records.
 
-#include "acquisition/MeasureParams.h"
+#include "document/MeasureParams.h"
+#include "document/ValueProcessing.h"
 #include "spectra/Processing.h"
 
 class TApparaZQ735;
 class TSpCurveZQ735;
-
-// The operator's messages of these operations (UTF-8).
-inline constexpr const char* kConvertRefusedText = "无法进行 透过率<-->吸光度 转换";
-inline constexpr const char* kDivisorTooSmallText = "除数太小，不能进行运算";
-inline constexpr const char* kRangesDifferText = "波数范围不一样\n或扫描速度不一样\n无法进行运算";
-inline constexpr const char* kGridsDifferText = "两条谱线的数据点不在同一横坐标上\n无法进行运算";
-inline constexpr const char* kOutOfRangeText = "运算结果超出数值范围\n无法进行运算";
 
 // Converts the curve of `slot` from %T to Abs or back by its record's Mode,
 // then flips Mode and the curve's ordinate title ("吸光度" / "透过率").
@@ -36,10 +30,6 @@ bool ConvertAllTA(TApparaZQ735& model);
 // The ordinate view after a conversion: -2 ... 2 when the current curve is
 // now in Abs, 0 ... 100 otherwise; nothing without a current curve.
 void FitViewToCurrentMode(TApparaZQ735& model);
-
-// The two curves of an arithmetic operation must be measured over the same
-// range at the same speed.
-bool SameScanRange(const TMeasureParams& a, const TMeasureParams& b);
 
 // True when the two curves' points stand at the same abscissas (within a
 // tenth of the first curve's smallest spacing), over the points both hold.

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "acquisition/MeasureParams.h"
+#include "document/MeasureParams.h"
 
 // The message for view ranges typed into the range panel under the
 // parameters `p` (empty when they may be applied): the lines X range,

@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-#include "acquisition/MeasureParams.h"
+#include "document/MeasureParams.h"
 
 inline constexpr const char* kRememberedParamsFileName = "ZQ735.par";
 inline constexpr int kRememberedParamsFileSize = 16 + 692 + 4;

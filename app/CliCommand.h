@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "document/ScanDate.h"
+#include "document/SpectrumDocument.h"
+
 class TApparaZQ735;
 struct TScanDateTime;
 
@@ -43,5 +46,9 @@ bool ParseInt(const std::string& s, int lo, int hi, int& v);
 // when one is given).
 int OpenSpectrum(TApparaZQ735& model, const std::string& path, TScanDateTime& date,
                  const char* command = nullptr);
+// The same into a document, for the commands that need no picture.
+int OpenDocument(TSpectrumDocument& document, const std::string& path, const char* command = nullptr);
+// The words of a failed open on standard error; ExitUsage.
+int OpenFailed(int result, const std::string& path, const char* command);
 
 }  // namespace cli

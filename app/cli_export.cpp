@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "acquisition/OfflineDocument.h"
 #include "app/CliCommand.h"
+#include "document/SpectrumDocument.h"
 #include "formats/SpectrumCurves.h"
 
 namespace {
@@ -39,22 +39,22 @@ int RunExport(const std::vector<std::string>& args)
         std::fprintf(stderr, "zq735-cli: usage: export FILE.ir [--curve N] --jcamp|--csv [-o OUT]\n");
         return cli::ExitUsage;
     }
-    TOfflineDocument doc;
-    if (const int r = cli::OpenSpectrum(doc.Model(), in, doc.Date); r != cli::ExitOk)
+    TSpectrumDocument doc;
+    if (const int r = cli::OpenDocument(doc, in); r != cli::ExitOk)
         return r;
     // --curve counts the file's curves from 1; they sit in slots 0, 1, ...
-    int slot = curve - 1;
-    if (curve > 0 && doc.Graph().CurveAt(slot) == nullptr) {
+    const int slot = curve - 1;
+    if (curve > 0 && doc.At(slot) == nullptr) {
         std::fprintf(stderr, "zq735-cli: %s has no curve %d\n", in.c_str(), curve);
         return cli::ExitUsage;
     }
     std::string text, error;
     bool ok;
+    const std::vector<TDocCurve> curves = CurvesOfDocument(doc, slot);
     if (format == "--csv")
-        ok = ExportCsvText(doc.Model(), slot, text, error);
+        ok = ExportCsvText(curves, text, error);
     else
-        ok = ExportJcampText(doc.Model(), slot, doc.Date, text, error,
-                             affn ? TJcampForm::Affn : TJcampForm::DifDup);
+        ok = ExportJcampText(curves, doc.Date, text, error, affn ? TJcampForm::Affn : TJcampForm::DifDup);
     if (!ok) {
         std::fprintf(stderr, "zq735-cli: %s: %s\n", in.c_str(), error.c_str());
         return cli::ExitUsage;

@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
-#include "acquisition/OfflineDocument.h"
 #include "app/CliCommand.h"
+#include "document/SpectrumDocument.h"
+#include "document/SpectrumFile.h"
 #include "formats/SpectrumCurves.h"
 
 namespace {
@@ -32,17 +33,17 @@ int RunImport(const std::vector<std::string>& args)
         std::fprintf(stderr, "zq735-cli: %s\n", error.c_str());
         return cli::ExitUsage;
     }
-    TOfflineDocument doc;
+    TSpectrumDocument doc;
     // The measurement's date comes along when the file names one.
     doc.Date = ScanDateOfLongDate(spectra.front().LongDate);
     std::vector<int> added;
     // A file holding what no spectrum file can (too many points or curves,
     // abscissas beyond any scale) is a bad file for this program.
-    if (!AddSpectraToModel(doc.Model(), spectra, error, &added)) {
+    if (!AddSpectraToDocument(doc, spectra, error, &added)) {
         std::fprintf(stderr, "zq735-cli: %s: %s\n", in.c_str(), error.c_str());
         return cli::ExitUsage;
     }
-    if (doc.Model().SaveSpectrumFile(out, doc.Date) != 0) {
+    if (WriteSpectrumFile(out, doc) != 0) {
         std::fprintf(stderr, "zq735-cli: 无法存储文件 %s\n", out.c_str());
         return cli::ExitUsage;
     }

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/MeasureParams.h"
 #include "acquisition/RangeCheck.h"
 #include "app/CliCommand.h"
 #include "app/CliSpectrumFile.h"
+#include "document/MeasureParams.h"
 #include "fileio/AtomicFile.h"
 #include "spectra/PeakSearch.h"
 

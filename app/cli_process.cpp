@@ -8,23 +8,16 @@
 // file exits 2, an operation the data refuses exits 1 with the operator's
 // message of the window, and in both cases nothing is written.
 
-#include <QImage>
 #include <cmath>
 #include <cstdio>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "acquisition/ApparaZQ735.h"
-#include "acquisition/CurveProcessing.h"
-#include "acquisition/OfflineDocument.h"
 #include "app/CliCommand.h"
-#include "plot/SpGraph735.h"
-#include "spectra/Processing.h"
-#include "spectra/SpCurveZQ735.h"
-#include "surface/SpImage.h"
+#include "document/SpectrumDocument.h"
+#include "document/SpectrumFile.h"
+#include "document/ValueProcessing.h"
 
 namespace {
 
@@ -37,10 +30,12 @@ const char* const Usage =
     "                          add|sub|mul|div FILE2.ir[:N] (curve N of FILE2, default its first)\n"
     "                          | add|sub|mul|div --const C\n";
 
-// A graph and a model without an instrument, holding one opened file.
-struct TFileSession : TOfflineDocument {
+// One opened file: a document, no picture.
+struct TFileSession {
+    TSpectrumDocument Document;
+
     // 0, or ExitUsage with the reason printed.
-    int Open(const std::string& path) { return cli::OpenSpectrum(Model(), path, Date, "process"); }
+    int Open(const std::string& path) { return cli::OpenDocument(Document, path, "process"); }
 
     // The slot of curve `number` (1-based, as `info` counts), or the first
     // curve's when no number was given (opening leaves the last one current,
@@ -48,14 +43,11 @@ struct TFileSession : TOfflineDocument {
     int SlotOf(std::optional<int> number) const
     {
         if (number)
-            return *number >= 1 && *number <= TSpGraph735::SlotCount &&
-                           Graph().CurveAt(*number - 1) != nullptr
+            return *number >= 1 && *number <= TSpectrumDocument::SlotCount &&
+                           Document.At(*number - 1) != nullptr
                        ? *number - 1
                        : -1;
-        for (int slot = 0; slot < TSpGraph735::SlotCount; ++slot)
-            if (Graph().CurveAt(slot) != nullptr)
-                return slot;
-        return -1;
+        return Document.NthSlot(1);
     }
 };
 
@@ -64,9 +56,7 @@ struct TOperand {
     std::string Path;
     std::optional<int> Curve;
     std::string CurveText;
-    TMeasureParams Params;
-    TCurveInfo Info{};
-    std::vector<float> Values;
+    TDocCurve Values;
 };
 
 struct TStep {
@@ -143,11 +133,7 @@ int LoadOperands(std::vector<TOperand>& operands)
         if (slot < 0)
             return BadArgument("no curve " + (o.Curve ? o.CurveText : std::string("at all")) + " in " +
                                o.Path);
-        o.Params = *s.Model().ParamsOfSlot(slot);
-        TSpCurveZQ735& c = *s.Graph().CurveAt(slot);
-        std::lock_guard lock(c.Mutex);
-        o.Info = c.Info;
-        o.Values.assign(c.GetData(), c.GetData() + c.Info.PointCount);
+        o.Values = *s.Document.At(slot);
     }
     return cli::ExitOk;
 }
@@ -232,22 +218,21 @@ int RunProcess(const std::vector<std::string>& args)
     if (slot < 0)
         return BadArgument(curveNumber ? "no curve " + std::to_string(*curveNumber) + " in " + input
                                        : "no curve in " + input);
-    s.Graph().SetCurrent(slot);
-    TSpCurveZQ735& curve = *s.Graph().CurveAt(slot);
+    TSpectrumDocument& doc = s.Document;
+    TDocCurve& curve = *doc.At(slot);
 
     for (const TStep& step : steps) {
         TArithmeticOp op;
         if (step.Name == "convert") {
-            bool converted;
-            if (curveNumber) {
-                converted = ConvertSlotTA(s.Model(), slot);
-                if (converted)
-                    FitViewToCurrentMode(s.Model());
-            } else {
-                converted = ConvertAllTA(s.Model());
-            }
+            // Without --curve every curve is converted, as the window's
+            // command does; the ordinate view then fits the processed curve.
+            bool converted = true;
+            for (int i = 0; i < TSpectrumDocument::SlotCount && converted; ++i)
+                if ((!curveNumber || i == slot) && doc.At(i) != nullptr)
+                    converted = ConvertCurveTA(*doc.At(i));
             if (!converted)
                 return Refused(kConvertRefusedText);
+            doc.SetView(ViewFittedToMode(doc.View(), curve.Params));
         } else if (step.Name == "expand") {
             if (const char* refused = ExpandAbsorption(curve, static_cast<float>(step.Number)))
                 return Refused(refused);
@@ -262,15 +247,15 @@ int RunProcess(const std::vector<std::string>& args)
                 refused = ArithmeticWithConstant(curve, op, static_cast<float>(step.Number));
             } else {
                 const TOperand& o = operands[static_cast<size_t>(step.Operand)];
-                TSpCurveZQ735 second(nullptr, o.Info, o.Values.data());
-                refused = ArithmeticWithCurve(curve, *s.Model().ParamsOfSlot(slot), second, o.Params, op);
+                refused = ArithmeticWithCurve(curve, o.Values, op);
             }
             if (refused != nullptr)
                 return Refused(refused);
         }
     }
 
-    if (s.Model().SaveSpectrumFile(output, s.Date) != 0) {
+    doc.Changed(TDocChange::Values, slot);
+    if (WriteSpectrumFile(output, doc) != 0) {
         std::fprintf(stderr, "zq735-cli: process: 无法存储文件 %s\n", output.c_str());
         return cli::ExitUsage;
     }

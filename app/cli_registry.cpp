@@ -5,6 +5,7 @@
 
 #include "acquisition/ApparaZQ735.h"
 #include "app/CliCommand.h"
+#include "document/SpectrumFile.h"
 
 namespace cli {
 
@@ -66,10 +67,19 @@ bool ParseInt(const std::string& s, int lo, int hi, int& v)
 int OpenSpectrum(TApparaZQ735& model, const std::string& path, TScanDateTime& date, const char* command)
 {
     const int r = model.OpenSpectrumFile(path, date);
-    if (r == OpenOk)
-        return ExitOk;
+    return r == OpenOk ? ExitOk : OpenFailed(r, path, command);
+}
+
+int OpenDocument(TSpectrumDocument& document, const std::string& path, const char* command)
+{
+    const int r = ReadSpectrumFile(path, document);
+    return r == OpenOk ? ExitOk : OpenFailed(r, path, command);
+}
+
+int OpenFailed(int result, const std::string& path, const char* command)
+{
     std::fprintf(stderr, "zq735-cli: %s%s%s %s\n", command != nullptr ? command : "",
-                 command != nullptr ? ": " : "", OpenResultText(r), path.c_str());
+                 command != nullptr ? ": " : "", OpenResultText(result), path.c_str());
     return ExitUsage;
 }
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "spectra/CurveInfo.h"
+#include "document/CurveInfo.h"
 #include "spectra/SpCurveOwner.h"
 #include "spectra/SpCurveZQ735.h"
 #include "surface/SpImage.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "acquisition/ApparaZQ735.h"
+#include "document/ScanDate.h"
 #include "formats/Jcamp.h"
 #include "formats/TextLines.h"
 #include "text/GbkText.h"

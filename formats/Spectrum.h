@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/MeasureParams.h"
+#include "document/MeasureParams.h"
 
 struct TSpectrumPart {
     double FirstX = 0.0;

@@ -1,19 +1,17 @@
 #include "formats/SpectrumCurves.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <mutex>
 
+#include "document/CurveSplit.h"
 #include "fileio/AtomicFile.h"
 #include "fileio/RegularFile.h"
 #include "formats/Csv.h"
 #include "formats/Jcamp.h"
-#include "plot/SpGraph735.h"
-#include "spectra/CurveSplit.h"
-#include "spectra/SpCurveZQ735.h"
 #include "text/GbkText.h"
 
 namespace {
@@ -205,16 +203,15 @@ std::string ExtensionOf(const std::string& path)
 
 }  // namespace
 
-TSpectrum SpectrumOfCurve(TSpCurveZQ735& curve, const TMeasureParams& params)
+TSpectrum SpectrumOfCurve(const TDocCurve& curve)
 {
-    std::lock_guard lock(curve.Mutex);
-    TCurveInfo c{};
-    curve.GetInfo(c);
-    const float* v = curve.GetData();
+    const TCurveInfo& c = curve.Info;
+    const TMeasureParams& params = curve.Params;
+    const float* v = curve.Values.data();
     TSpectrum s;
     s.Title = GbkFieldToUtf8(c.Name);
     s.Params = params;
-    const std::size_t n = static_cast<std::size_t>(std::max(c.PointCount, 0));
+    const std::size_t n = curve.Values.size();
     if (n == 0)
         return s;
     if (params.ScanMode == 2) {
@@ -223,7 +220,7 @@ TSpectrum SpectrumOfCurve(TSpCurveZQ735& curve, const TMeasureParams& params)
         TSpectrumPart p;
         p.Y.assign(v, v + n);
         p.FirstX = c.XDataFrom;
-        p.LastX = Step(c.XDataFrom, c.XDataTo, std::max(c.Capacity, c.PointCount), n - 1);
+        p.LastX = Step(c.XDataFrom, c.XDataTo, std::max(c.Capacity, static_cast<int32_t>(n)), n - 1);
         s.Parts.push_back(std::move(p));
         return s;
     }
@@ -252,40 +249,22 @@ TSpectrum SpectrumOfCurve(TSpCurveZQ735& curve, const TMeasureParams& params)
     return s;
 }
 
-std::vector<TSpectrum> SpectraOfModel(TApparaZQ735& model, int slot)
+std::vector<TSpectrum> SpectraOfCurves(const std::vector<TDocCurve>& curves)
 {
     std::vector<TSpectrum> out;
-    TSpGraph735& g = model.Graph();
-    for (int i = 0; i < TSpGraph735::SlotCount; ++i) {
-        if (slot >= 0 && i != slot)
-            continue;
-        TSpCurveZQ735* c = g.CurveAt(i);
-        if (c != nullptr && c->GetCount() > 0)
-            out.push_back(SpectrumOfCurve(*c, *model.ParamsOfSlot(i)));
-    }
+    for (const TDocCurve& c : curves)
+        if (c.Count() > 0)
+            out.push_back(SpectrumOfCurve(c));
     return out;
 }
 
-std::string LongDateOf(const TScanDateTime& d)
+std::vector<TDocCurve> CurvesOfDocument(const TSpectrumDocument& document, int slot)
 {
-    if (!ScanDateValid(d))
-        return std::string();
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d/%02d/%02d %02d:%02d:%02d", d.Year, d.Month, d.Day, d.Hour, d.Minute,
-                  d.Second);
-    return buf;
-}
-
-TScanDateTime ScanDateOfLongDate(const std::string& text)
-{
-    int v[6] = {};
-    TScanDateTime d;
-    if (std::sscanf(text.c_str(), "%d/%d/%d %d:%d:%d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6)
-        return d;
-    const TScanDateTime read{static_cast<int16_t>(v[0]), static_cast<int16_t>(v[1]),
-                             static_cast<int16_t>(v[2]), static_cast<int16_t>(v[3]),
-                             static_cast<int16_t>(v[4]), static_cast<int16_t>(v[5])};
-    return ScanDateValid(read) ? read : d;
+    std::vector<TDocCurve> out;
+    for (int i = 0; i < TSpectrumDocument::SlotCount; ++i)
+        if (const TDocCurve* c = document.At(i); c != nullptr && (slot < 0 || i == slot))
+            out.push_back(*c);
+    return out;
 }
 
 TFileKind FileKindOf(const std::string& path)
@@ -316,15 +295,11 @@ bool ReadSpectraFile(const std::string& path, std::vector<TSpectrum>& out, std::
     return ReadCsvFile(path, out, error);
 }
 
-bool AddSpectraToModel(TApparaZQ735& model, const std::vector<TSpectrum>& spectra, std::string& error,
-                       std::vector<int>* addedSlots)
+bool CurvesOfSpectra(const std::vector<TSpectrum>& spectra, int freeSlots, std::vector<TDocCurve>& out,
+                     std::string& error)
 {
-    TSpGraph735& g = model.Graph();
-    int free = 0;
-    for (int i = 0; i < TSpGraph735::SlotCount; ++i)
-        free += g.CurveAt(i) == nullptr ? 1 : 0;
-    if (static_cast<int>(spectra.size()) > free) {
-        error = "曲线已满：图中只有 " + std::to_string(free) + " 个空位";
+    if (static_cast<int>(spectra.size()) > freeSlots) {
+        error = "曲线已满：图中只有 " + std::to_string(freeSlots) + " 个空位";
         return false;
     }
     std::vector<TCurveLayout> layouts;
@@ -352,55 +327,59 @@ bool AddSpectraToModel(TApparaZQ735& model, const std::vector<TSpectrum>& spectr
             return false;
         }
     }
+    out.clear();
     for (std::size_t k = 0; k < spectra.size(); ++k) {
         const TSpectrum& s = spectra[k];
         const TCurveLayout& l = layouts[k];
-        const TMeasureParams p = StorableParams(s.Params);
-        if (g.FirstCurve() == nullptr) {
-            if (s.TimeDrive()) {
-                g.SetViewRange(static_cast<float>(l.From), static_cast<float>(l.To), p.YStart, p.YEnd, 0.0f,
-                               0, l.C2);
-            } else {
-                const TPointCounts c =
-                    model.PointsBetween(static_cast<float>(l.From), static_cast<float>(l.To));
-                g.SetViewRange(static_cast<float>(l.From), static_cast<float>(l.To), p.YStart, p.YEnd,
-                               static_cast<float>(SplitX), c.Upper, c.Lower);
-            }
-        }
-        const int slot = g.NewCurve();
-        TSpCurveZQ735* curve = g.CurveAt(slot);
-        if (curve == nullptr) {
-            error = "no free curve slot";
-            return false;
-        }
-        *model.ParamsOfSlot(slot) = p;
-        {
-            std::lock_guard lock(curve->Mutex);
-            static const char* const yTitles[3] = {"透过率", "吸光度", "能量"};
-            SetGbkField(curve->Info.Name, s.Title);
-            SetGbkField(curve->Info.XTitle, s.TimeDrive() ? "时间" : "波数");
-            SetGbkField(curve->Info.XUnit, s.TimeDrive() ? "秒" : "cm-1");
-            SetGbkField(curve->Info.YTitle, yTitles[p.Mode <= 2 ? p.Mode : 0]);
-            SetGbkField(curve->Info.YUnit, p.Mode == 0 ? "%" : "");
-            curve->SetScanRange(static_cast<float>(l.From), static_cast<float>(l.To), p.YStart, p.YEnd,
-                                static_cast<float>(l.Split), l.C1, l.C2);
-            std::vector<float> values(l.Values.begin(), l.Values.end());
-            curve->AppendData(values.data(), static_cast<int32_t>(values.size()));
-        }
-        g.SetCurrent(slot);
-        model.SlotParamsChanged();
-        model.Sink().Post(UM_CURVE_LIST, 1, slot);
-        if (addedSlots != nullptr)
-            addedSlots->push_back(slot);
+        TDocCurve c;
+        c.Params = StorableParams(s.Params);
+        TCurveInfo& i = c.Info;
+        static const char* const yTitles[3] = {"透过率", "吸光度", "能量"};
+        SetGbkField(i.Name, s.Title);
+        SetGbkField(i.XTitle, s.TimeDrive() ? "时间" : "波数");
+        SetGbkField(i.XUnit, s.TimeDrive() ? "秒" : "cm-1");
+        SetGbkField(i.YTitle, yTitles[c.Params.Mode <= 2 ? c.Params.Mode : 0]);
+        SetGbkField(i.YUnit, c.Params.Mode == 0 ? "%" : "");
+        // The open limits and the ordinate ceiling a new curve of the graph has.
+        i.XLimitMin = i.YLimitMin = -4.0e7f;
+        i.XLimitMax = i.YLimitMax = 4.0e7f;
+        i.Reserved2 = std::bit_cast<int32_t>(4095.0f);
+        i.XViewFrom = i.XDataFrom = static_cast<float>(l.From);
+        i.XViewTo = i.XDataTo = static_cast<float>(l.To);
+        i.YViewFrom = i.YDataFrom = c.Params.YStart;
+        i.YViewTo = i.YDataTo = c.Params.YEnd;
+        i.Color = 0x00FF0000u;
+        i.SplitX = static_cast<float>(l.Split);
+        i.Seg1Count = l.C1;
+        i.Seg2Count = l.C2;
+        i.Capacity = CurveCapacity(l.C1, l.C2);
+        c.Values.assign(l.Values.begin(), l.Values.end());
+        i.PointCount = c.Count();
+        out.push_back(std::move(c));
     }
-    g.CurveChanged();
     return true;
 }
 
-bool ExportJcampText(TApparaZQ735& model, int slot, const TScanDateTime& date, std::string& text,
+bool AddSpectraToDocument(TSpectrumDocument& document, const std::vector<TSpectrum>& spectra,
+                          std::string& error, std::vector<int>* addedSlots)
+{
+    std::vector<TDocCurve> curves;
+    if (!CurvesOfSpectra(spectra, TSpectrumDocument::SlotCount - document.Count(), curves, error))
+        return false;
+    for (TDocCurve& c : curves) {
+        if (document.Count() == 0)
+            document.SetView({c.Info.XDataFrom, c.Info.XDataTo, c.Params.YStart, c.Params.YEnd});
+        const int slot = document.Put(std::move(c));
+        if (addedSlots != nullptr)
+            addedSlots->push_back(slot);
+    }
+    return true;
+}
+
+bool ExportJcampText(const std::vector<TDocCurve>& curves, const TScanDateTime& date, std::string& text,
                      std::string& error, TJcampForm form)
 {
-    const std::vector<TSpectrum> spectra = SpectraOfModel(model, slot);
+    const std::vector<TSpectrum> spectra = SpectraOfCurves(curves);
     if (spectra.empty()) {
         error = "no spectrum to export";
         return false;
@@ -412,9 +391,9 @@ bool ExportJcampText(TApparaZQ735& model, int slot, const TScanDateTime& date, s
     return true;
 }
 
-bool ExportCsvText(TApparaZQ735& model, int slot, std::string& text, std::string& error)
+bool ExportCsvText(const std::vector<TDocCurve>& curves, std::string& text, std::string& error)
 {
-    const std::vector<TSpectrum> spectra = SpectraOfModel(model, slot);
+    const std::vector<TSpectrum> spectra = SpectraOfCurves(curves);
     if (spectra.empty()) {
         error = "no spectrum to export";
         return false;

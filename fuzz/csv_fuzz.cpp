@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "acquisition/OfflineDocument.h"
+#include "acquisition/ModelSpectra.h"
 #include "formats/Csv.h"
 #include "formats/SpectrumCurves.h"
 #include "fuzz/FuzzGuiApp.h"
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static TOfflineDocument document;
+    static fuzz::TGraphModel document;
     std::vector<TSpectrum> spectra;
     std::string error;
     if (!ReadCsv(std::string_view(reinterpret_cast<const char*>(data), size), spectra, error))

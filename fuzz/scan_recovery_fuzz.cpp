@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "acquisition/ScanRecovery.h"
+#include "document/ScanRecovery.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

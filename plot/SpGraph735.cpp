@@ -9,7 +9,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "spectra/CurveSplit.h"
+#include "document/CurveSplit.h"
 #include "spectra/SpCurveZQ735.h"
 #include "text/GbkText.h"
 

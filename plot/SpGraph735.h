@@ -16,8 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "document/CurveInfo.h"
 #include "plot/GraphGeometry.h"
-#include "spectra/CurveInfo.h"
 #include "spectra/SpCurveOwner.h"
 #include "surface/SpImage.h"
 

@@ -14,30 +14,26 @@
 
 namespace {
 
-// A copy of `c` owned by `owner`, with what its drawing reads besides the
-// values: the descriptor (colour, names, segments) and the marks.
-std::unique_ptr<TSpCurveZQ735> CopyCurve(TSpCurveZQ735& c, TSpGraph735& owner)
+// What the screen shows on a curve besides its data: the marks of the last
+// peak search and the read cursor's point labels.
+struct TCurveMarks {
+    bool ShowPeaks = false, ShowValleys = false;
+    uint8_t LabelMode = 0;
+    std::vector<int32_t> Peaks, Valleys;
+    std::vector<TSpCurveZQ735::TPointLabel> PointLabels;
+};
+
+TCurveMarks MarksOf(TSpCurveZQ735& c)
 {
-    TCurveInfo info;
-    std::vector<float> values;
-    bool showPeaks, showValleys;
-    uint8_t labelMode;
-    std::vector<int32_t> peaks, valleys;
-    std::vector<TSpCurveZQ735::TPointLabel> pointLabels;
-    {
-        std::lock_guard<TSpMutex> lock(c.Mutex);
-        info = c.Info;
-        values.assign(c.Values.begin(),
-                      c.Values.begin() +
-                          std::clamp<int32_t>(info.PointCount, 0, static_cast<int32_t>(c.Values.size())));
-        info.PointCount = static_cast<int32_t>(values.size());
-        showPeaks = c.ShowPeakMarks;
-        showValleys = c.ShowValleyMarks;
-        labelMode = c.PeakLabelMode;
-        peaks = c.PeakList;
-        valleys = c.ValleyList;
-        pointLabels = c.PointLabels;
-    }
+    std::lock_guard<TSpMutex> lock(c.Mutex);
+    return {c.ShowPeakMarks, c.ShowValleyMarks, c.PeakLabelMode, c.PeakList, c.ValleyList, c.PointLabels};
+}
+
+// The print graph's view of a curve of the document: its values and
+// descriptor, drawn in the print graph's rectangles, with the screen's marks.
+std::unique_ptr<TSpCurveZQ735> PrintViewOf(const TDocCurve& data, TCurveMarks marks, TSpGraph735& owner)
+{
+    TCurveInfo info = data.Info;
     // The segments take their frame from the descriptor when they are made
     // and keep it: it must be the print graph's, not the screen's.
     info.FrameLeft = owner.FrameLeft;
@@ -49,14 +45,15 @@ std::unique_ptr<TSpCurveZQ735> CopyCurve(TSpCurveZQ735& c, TSpGraph735& owner)
     info.PlotTop = owner.PlotTop;
     info.PlotBottom = owner.PlotBottom;
     info.SplitPixel = owner.SplitPixel();
-    auto copy = std::make_unique<TSpCurveZQ735>(&owner, info, values.empty() ? nullptr : values.data());
-    copy->ShowPeakMarks = showPeaks;
-    copy->ShowValleyMarks = showValleys;
-    copy->PeakLabelMode = labelMode;
-    copy->PeakList = std::move(peaks);
-    copy->ValleyList = std::move(valleys);
-    copy->PointLabels = std::move(pointLabels);
-    return copy;
+    auto view =
+        std::make_unique<TSpCurveZQ735>(&owner, info, data.Values.empty() ? nullptr : data.Values.data());
+    view->ShowPeakMarks = marks.ShowPeaks;
+    view->ShowValleyMarks = marks.ShowValleys;
+    view->PeakLabelMode = marks.LabelMode;
+    view->PeakList = std::move(marks.Peaks);
+    view->ValleyList = std::move(marks.Valleys);
+    view->PointLabels = std::move(marks.PointLabels);
+    return view;
 }
 
 QFont PrintFont(double dpi)
@@ -140,11 +137,11 @@ std::vector<TLabelBox> DrawGraphForPrint(TSpGraph735& screen, QPainter& painter,
         TSpCurveZQ735* c = screen.CurveAt(slot);
         if (c == nullptr)
             continue;
-        std::unique_ptr<TSpCurveZQ735> copy = CopyCurve(*c, graph);
-        const int s = graph.AddCurve(copy.get());
+        std::unique_ptr<TSpCurveZQ735> view = PrintViewOf(c->Snapshot(TMeasureParams{}), MarksOf(*c), graph);
+        const int s = graph.AddCurve(view.get());
         if (s < 0)
             continue;
-        copy.release();
+        view.release();
         if (slot == screen.CurrentIndex())
             current = s;
     }

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "acquisition/ApparaZQ735.h"
-#include "acquisition/MeasureParams.h"
+#include "document/MeasureParams.h"
 #include "report/GraphPrintWidths.h"
 
 struct TReportSizes {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "acquisition/ApparaZQ735.h"
-#include "acquisition/MeasureParams.h"
+#include "document/MeasureParams.h"
 #include "report/ReportLayout.h"
 #include "spectra/PeakSearch.h"
 

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "spectra/CurveSplit.h"
+#include "document/CurveSplit.h"
 #include "spectra/LabelPlacement.h"
 #include "spectra/SpCurveOwner.h"
 #include "spectra/SpCurveZQ735.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "spectra/CurveSplit.h"
+#include "document/CurveSplit.h"
 #include "surface/SpImage.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "spectra/CurveInfo.h"
+#include "document/CurveInfo.h"
 #include "spectra/SpTimeDrive.h"
 
 class TSpImage;

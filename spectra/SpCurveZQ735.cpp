@@ -4,7 +4,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "spectra/CurveSplit.h"
+#include "document/CurveSplit.h"
 #include "spectra/SpCurveOwner.h"
 #include "surface/SpImage.h"
 
@@ -45,9 +45,8 @@ TSpCurveZQ735::~TSpCurveZQ735() = default;
 
 uint64_t TSpCurveZQ735::NewIdentity()
 {
-    // Curves are made on both threads (the worker's baselines).
-    static std::atomic<uint64_t> last{0};
-    return ++last;
+    // One count with the document's curves: an identity is never shared.
+    return NewCurveIdentity();
 }
 
 // --- configuration -------------------------------------------------------
@@ -323,6 +322,19 @@ void TSpCurveZQ735::GetInfo(TCurveInfo& dst)
     TLock lock(Mutex);
     dst = Info;
     dst.Data = 0;
+}
+
+TDocCurve TSpCurveZQ735::Snapshot(const TMeasureParams& params)
+{
+    TLock lock(Mutex);
+    TDocCurve c;
+    c.Identity = Identity;
+    c.Params = params;
+    c.Info = Info;
+    c.Info.Data = 0;
+    const auto n = static_cast<std::size_t>(std::max(Info.PointCount, 0));
+    c.Values.assign(Values.begin(), Values.begin() + static_cast<std::ptrdiff_t>(std::min(n, Values.size())));
+    return c;
 }
 
 TCurveInfo TSpCurveZQ735::GetInfo()

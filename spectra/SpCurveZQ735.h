@@ -20,7 +20,8 @@
 #include <vector>
 
 #include "base/SpMutex.h"
-#include "spectra/CurveInfo.h"
+#include "document/CurveInfo.h"
+#include "document/SpectrumDocument.h"
 #include "spectra/PeakSearch.h"
 #include "spectra/SpCurveBase.h"
 #include "spectra/SpCurveOwner.h"
@@ -85,6 +86,10 @@ public:
     // Takes a stored descriptor with its values; the curve's own colour,
     // rectangles, split pixel and split abscissa win over the stored ones.
     void Load(const TCurveInfo& info, const float* values);
+
+    // The curve as document data, with the measurement record of its slot:
+    // its identity, descriptor (the pixel fields of this view) and values.
+    TDocCurve Snapshot(const TMeasureParams& params);
 
     float* GetData() { return Values.data(); }
     int32_t GetCount();

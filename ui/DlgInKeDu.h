@@ -6,7 +6,7 @@
 
 #include <QDialog>
 
-#include "acquisition/MeasureParams.h"
+#include "document/MeasureParams.h"
 
 class QLineEdit;
 class QPushButton;

@@ -9,7 +9,7 @@
 #include <QDialog>
 #include <QPalette>
 
-#include "acquisition/MeasureParams.h"
+#include "document/MeasureParams.h"
 
 class QCheckBox;
 class QComboBox;

@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <string>
 
-#include "acquisition/MeasureParams.h"
+#include "document/MeasureParams.h"
 
 class QLabel;
 class QLineEdit;

@@ -21,10 +21,10 @@
 #include <chrono>
 #include <thread>
 
-#include "acquisition/MeasureParams.h"
 #include "acquisition/SysConfig.h"
 #include "acquisition/ThrTask.h"
 #include "acquisition/ZQ735Task.h"
+#include "document/MeasureParams.h"
 #include "link/SpComm.h"
 #include "plot/SpGraph735.h"
 #include "spectra/SpCurveZQ735.h"

@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "acquisition/ModelSpectra.h"
 #include "formats/SpectrumCurves.h"
 #include "plot/SpGraph735.h"
 #include "ui/MainWindow.h"
@@ -90,8 +91,9 @@ bool TForm1::ExportToFile(const QString& path)
     std::string text, error;
     const bool csv = QFileInfo(path).suffix().toLower() == QLatin1String("csv") ||
                      QFileInfo(path).suffix().toLower() == QLatin1String("txt");
-    const bool ok = csv ? ExportCsvText(*FModel, -1, text, error)
-                        : ExportJcampText(*FModel, -1, FScanDateTime, text, error);
+    const std::vector<TDocCurve> curves = FModel->SnapshotCurves();
+    const bool ok =
+        csv ? ExportCsvText(curves, text, error) : ExportJcampText(curves, FScanDateTime, text, error);
     if (!ok || !WriteTextFile(p, text, error)) {
         ShowWarning(this, QStringLiteral("错误"),
                     QStringLiteral("无法导出文件\n") + QString::fromStdString(error));

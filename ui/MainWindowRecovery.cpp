@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "acquisition/ScanRecovery.h"
+#include "document/ScanRecovery.h"
 #include "ui/MainWindow.h"
 #include "ui/Messages.h"
 

@@ -19,8 +19,8 @@
 #include <deque>
 #include <vector>
 
-#include "acquisition/MeasureParams.h"
-#include "spectra/CurveInfo.h"
+#include "document/CurveInfo.h"
+#include "document/MeasureParams.h"
 
 class TApparaZQ735;
 

@@ -4,7 +4,7 @@
 class QLineEdit;
 class QWidget;
 
-#include "acquisition/MeasureParams.h"
+#include "document/MeasureParams.h"
 
 // Reads the four range edits (x from, x to, y from, y to) and checks them
 // as "应用" does: nothing happens while one is empty; a text that is no

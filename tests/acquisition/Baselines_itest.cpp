@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "spectra/CurveInfo.h"
+#include "document/CurveInfo.h"
 #include "tests/acquisition/EngineFixture.h"
 
 namespace {

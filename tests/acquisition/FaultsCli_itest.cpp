@@ -17,7 +17,7 @@
 #include <span>
 #include <string>
 
-#include "acquisition/ScanRecovery.h"
+#include "document/ScanRecovery.h"
 #include "fileio/FolderLock.h"
 #include "tests/support/Run.h"
 

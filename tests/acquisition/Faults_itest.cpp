@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "acquisition/ScanRecovery.h"
+#include "document/ScanRecovery.h"
 #include "tests/acquisition/EngineFixture.h"
 
 namespace {

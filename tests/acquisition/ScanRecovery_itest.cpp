@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "acquisition/ScanRecovery.h"
+#include "document/ScanRecovery.h"
 #include "tests/acquisition/EngineFixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // whole, consistent record (cut short, bit rot, a foreign or newer file, a
 // descriptor that does not fit its values) are not offered, but kept aside.
 
-#include "acquisition/ScanRecovery.h"
+#include "document/ScanRecovery.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

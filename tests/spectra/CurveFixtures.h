@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "spectra/CurveInfo.h"
+#include "document/CurveInfo.h"
 #include "spectra/SpCurveOwner.h"
 #include "spectra/SpTimeDrive.h"
 

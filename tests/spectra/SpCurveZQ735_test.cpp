@@ -9,7 +9,7 @@
 #include <cstring>
 #include <thread>
 
-#include "spectra/CurveSplit.h"
+#include "document/CurveSplit.h"
 #include "tests/spectra/CurveFixtures.h"
 
 using namespace curvetest;

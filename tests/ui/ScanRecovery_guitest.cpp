@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "MainWindowFixture.h"
-#include "acquisition/ScanRecovery.h"
+#include "document/ScanRecovery.h"
 #include "text/GbkText.h"
 
 extern char** environ;

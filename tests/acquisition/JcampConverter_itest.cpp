@@ -11,11 +11,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "acquisition/OfflineDocument.h"
+#include "acquisition/ModelSpectra.h"
 #include "formats/Jcamp.h"
 #include "formats/SpectrumCurves.h"
 #include "spectra/SpCurveZQ735.h"
-#include "tests/support/GuiApp.h"
+#include "tests/acquisition/GraphModel.h"
 #include "tests/support/Run.h"
 
 namespace {
@@ -59,9 +59,9 @@ TEST(JcampConverter, ReadsOurPolystyreneScanAsWeDo)
                      << log;
     std::ofstream(d + "/read.js") << Script;
 
-    TOfflineDocument doc;
+    TGraphModel doc;
     ASSERT_EQ(doc.Model().OpenSpectrumFile(ZQ735_TEST_DATA "/formats/polystyrene.ir", doc.Date), 0);
-    const TSpectrum ours = SpectraOfModel(doc.Model(), 0).at(0);
+    const TSpectrum ours = SpectraOfCurves(doc.Model().SnapshotCurves(0)).at(0);
     ASSERT_EQ(ours.Parts.size(), 2u);
 
     for (const TJcampForm form : {TJcampForm::DifDup, TJcampForm::Affn}) {

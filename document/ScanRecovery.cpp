@@ -1,4 +1,4 @@
-#include "acquisition/ScanRecovery.h"
+#include "document/ScanRecovery.h"
 
 #include <bit>
 #include <cmath>

@@ -5,12 +5,13 @@
 #include <cmath>
 #include <filesystem>
 
-#include "acquisition/OfflineDocument.h"
+#include "acquisition/ModelSpectra.h"
+#include "document/SpectrumFile.h"
 #include "formats/Csv.h"
 #include "formats/Jcamp.h"
 #include "spectra/DataTable.h"
 #include "spectra/SpCurveZQ735.h"
-#include "tests/support/GuiApp.h"
+#include "tests/acquisition/GraphModel.h"
 #include "text/GbkText.h"
 
 namespace {
@@ -26,11 +27,11 @@ std::string Temp(const char* name)
 TEST(SpectrumCurves, ScanRoundTripsThroughJcamp)
 {
     for (const TJcampForm form : {TJcampForm::DifDup, TJcampForm::Affn}) {
-        TOfflineDocument a;
+        TGraphModel a;
         ASSERT_EQ(a.Model().OpenSpectrumFile(Data + "polystyrene.ir", a.Date), 0);
         TSpCurveZQ735* original = a.Graph().CurveAt(0);
         ASSERT_NE(original, nullptr);
-        const TSpectrum s = SpectrumOfCurve(*original, *a.Model().ParamsOfSlot(0));
+        const TSpectrum s = SpectrumOfCurve(original->Snapshot(*a.Model().ParamsOfSlot(0)));
         ASSERT_EQ(s.Parts.size(), 2u);
         TJcampWriteOptions o;
         o.Form = form;
@@ -38,11 +39,11 @@ TEST(SpectrumCurves, ScanRoundTripsThroughJcamp)
         std::string error;
         ASSERT_TRUE(ReadJcamp(WriteJcamp(s, o), read, error)) << error;
 
-        TOfflineDocument b;
+        TGraphModel b;
         ASSERT_TRUE(AddSpectraToModel(b.Model(), {read}, error)) << error;
         const std::string path = Temp("roundtrip.ir");
         ASSERT_EQ(b.Model().SaveSpectrumFile(path, b.Date), 0);
-        TOfflineDocument c;
+        TGraphModel c;
         ASSERT_EQ(c.Model().OpenSpectrumFile(path, c.Date), 0);
         TSpCurveZQ735* back = c.Graph().CurveAt(0);
         ASSERT_NE(back, nullptr);
@@ -71,6 +72,28 @@ TEST(SpectrumCurves, ScanRoundTripsThroughJcamp)
     }
 }
 
+// The document maps its values onto the abscissas the graph's segments give
+// the same curve, wavenumber scan or time drive alike: processing in the cli
+// checks grids against what the window shows.
+TEST(SpectrumCurves, TheDocumentPlacesPointsWhereTheGraphDoes)
+{
+    for (const char* name : {"polystyrene.ir", "two-ranges.ir"}) {
+        const std::string path = Data + name;
+        TGraphModel g;
+        ASSERT_EQ(g.Model().OpenSpectrumFile(path, g.Date), 0);
+        TSpectrumDocument doc;
+        ASSERT_EQ(ReadSpectrumFile(path, doc), OpenOk);
+        for (int slot = 0; slot < TSpectrumDocument::SlotCount; ++slot) {
+            TSpCurveZQ735* c = g.Graph().CurveAt(slot);
+            ASSERT_EQ(c != nullptr, doc.At(slot) != nullptr) << name << slot;
+            if (c == nullptr)
+                continue;
+            for (int32_t i = 0; i < c->GetCount(); ++i)
+                ASSERT_EQ(doc.At(slot)->AbscissaAt(i), c->WavenumberAtIndex(i)) << name << slot << " " << i;
+        }
+    }
+}
+
 // A spectrum from elsewhere on a grid that does not meet 2000 cm-1 keeps its
 // ends and its bands; one that does is taken point for point.
 TEST(SpectrumCurves, ForeignGridsBecomeCurves)
@@ -85,7 +108,7 @@ TEST(SpectrumCurves, ForeignGridsBecomeCurves)
     }
     s.Parts = {p};
     FillRangesFromData(s);
-    TOfflineDocument d;
+    TGraphModel d;
     std::string error;
     std::vector<int> added;
     ASSERT_TRUE(AddSpectraToModel(d.Model(), {s}, error, &added)) << error;
@@ -126,7 +149,7 @@ TEST(SpectrumCurves, ReferenceStyleFilesShowTheBandsInPlace)
         std::vector<TSpectrum> spectra;
         std::string error;
         ASSERT_TRUE(ReadSpectraFile(Data + file, spectra, error)) << error;
-        TOfflineDocument d;
+        TGraphModel d;
         ASSERT_TRUE(AddSpectraToModel(d.Model(), spectra, error)) << error;
         TSpCurveZQ735* c = d.Graph().CurveAt(0);
         const TMeasureParams& p = *d.Model().ParamsOfSlot(0);
@@ -154,7 +177,7 @@ TEST(SpectrumCurves, ReferenceStyleFilesShowTheBandsInPlace)
 
 TEST(SpectrumCurves, NothingIsAddedWithoutSlotsForAll)
 {
-    TOfflineDocument d;
+    TGraphModel d;
     TSpectrum s;
     s.Parts = {{1000, 900, {1, 2, 3}}};
     std::string error;
@@ -165,7 +188,7 @@ TEST(SpectrumCurves, NothingIsAddedWithoutSlotsForAll)
 
 TEST(SpectrumCurves, AbscissasNoCurveCanHoldAreRefused)
 {
-    TOfflineDocument d;
+    TGraphModel d;
     std::vector<TSpectrum> spectra;
     std::string error;
     // 4000000001 cm-1: read as a number, refused as a curve.
@@ -196,26 +219,26 @@ TEST(SpectrumCurves, TimeDrivesAndSinglePointsKeepTheirAbscissas)
     drive.Params.ScanMode = 2;
     drive.Parts = {{0, 119, std::vector<double>(120, 50.0)}};
     FillRangesFromData(drive);
-    TOfflineDocument a;
+    TGraphModel a;
     std::string error;
     ASSERT_TRUE(AddSpectraToModel(a.Model(), {drive}, error)) << error;
     const std::string path = Temp("drive.ir");
     ASSERT_EQ(a.Model().SaveSpectrumFile(path, a.Date), 0);
-    TOfflineDocument b;
+    TGraphModel b;
     ASSERT_EQ(b.Model().OpenSpectrumFile(path, b.Date), 0);
     std::filesystem::remove(path);
     TSpCurveZQ735* c = b.Graph().CurveAt(0);
     ASSERT_NE(c, nullptr);
     const TMeasureParams& p = *b.Model().ParamsOfSlot(0);
-    const TSpectrum out = SpectrumOfCurve(*c, p);
+    const TSpectrum out = SpectrumOfCurve(c->Snapshot(p));
     ASSERT_EQ(out.Parts.size(), 1u);
     EXPECT_DOUBLE_EQ(out.Parts[0].FirstX, 0);
     EXPECT_DOUBLE_EQ(out.Parts[0].LastX, 119);
     std::string csv;
-    ASSERT_TRUE(ExportCsvText(b.Model(), -1, csv, error)) << error;
+    ASSERT_TRUE(ExportCsvText(b.Model().SnapshotCurves(), csv, error)) << error;
     EXPECT_NE(csv.find("\n40,50\n"), std::string::npos);
     std::string jdx;
-    ASSERT_TRUE(ExportJcampText(b.Model(), -1, b.Date, jdx, error)) << error;
+    ASSERT_TRUE(ExportJcampText(b.Model().SnapshotCurves(), b.Date, jdx, error)) << error;
     EXPECT_NE(jdx.find("##LASTX=119\n"), std::string::npos) << jdx.substr(0, 900);
     const TDataTableColumns t =
         DataTableColumns(*c, true, p.XStart, p.XEnd, static_cast<int32_t>(p.ScanTime));
@@ -226,10 +249,10 @@ TEST(SpectrumCurves, TimeDrivesAndSinglePointsKeepTheirAbscissas)
     TSpectrum one;
     one.Parts = {{1000, 1000, {42}}};
     FillRangesFromData(one);
-    TOfflineDocument d;
+    TGraphModel d;
     ASSERT_TRUE(AddSpectraToModel(d.Model(), {one}, error)) << error;
     EXPECT_FLOAT_EQ(d.Graph().CurveAt(0)->XAtIndex(0), 1000.0f);
-    const TSpectrum back = SpectrumOfCurve(*d.Graph().CurveAt(0), *d.Model().ParamsOfSlot(0));
+    const TSpectrum back = SpectrumOfCurve(d.Graph().CurveAt(0)->Snapshot(*d.Model().ParamsOfSlot(0)));
     ASSERT_EQ(back.PointCount(), 1u);
     EXPECT_DOUBLE_EQ(back.Parts[0].FirstX, 1000);
 }
@@ -244,12 +267,12 @@ TEST(SpectrumCurves, ImportTakesOnlyWhatAFileCanHold)
     for (int i = 0; i < 1801; ++i)
         beam.Parts[0].Y.push_back(1.5e6 + (i == 900 ? 5e5 : 0));
     FillRangesFromData(beam);
-    TOfflineDocument a;
+    TGraphModel a;
     std::string error;
     ASSERT_TRUE(AddSpectraToModel(a.Model(), {beam}, error)) << error;
     const std::string path = Temp("beam.ir");
     ASSERT_EQ(a.Model().SaveSpectrumFile(path, a.Date), 0);
-    TOfflineDocument b;
+    TGraphModel b;
     ASSERT_EQ(b.Model().OpenSpectrumFile(path, b.Date), 0);
     std::filesystem::remove(path);
     EXPECT_EQ(b.Graph().CurveAt(0)->GetData()[900], 2e6f);

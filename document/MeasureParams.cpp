@@ -1,4 +1,4 @@
-#include "acquisition/MeasureParams.h"
+#include "document/MeasureParams.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/MeasureParams.h"
-#include "spectra/CurveInfo.h"
+#include "document/CurveInfo.h"
+#include "document/MeasureParams.h"
 
 inline constexpr char kRecoveryFileName[] = "ZQ735.rcv";
 inline constexpr char kRecoveryMagic[] = "ZQ735RECOVERY";

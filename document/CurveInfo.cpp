@@ -1,4 +1,4 @@
-#include "spectra/CurveInfo.h"
+#include "document/CurveInfo.h"
 
 #include <bit>
 #include <cstring>

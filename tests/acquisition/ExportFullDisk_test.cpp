@@ -11,11 +11,12 @@
 #include <iterator>
 #include <string>
 
-#include "acquisition/OfflineDocument.h"
+#include "acquisition/ModelSpectra.h"
 #include "formats/Jcamp.h"
 #include "formats/SpectrumCurves.h"
+#include "spectra/SpCurveZQ735.h"
+#include "tests/acquisition/GraphModel.h"
 #include "tests/support/FullDisk.h"
-#include "tests/support/GuiApp.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ struct TExport {
     const char* Name;
     const char* File;
     // Writes the document's spectrum to `path`; false with `error` on failure.
-    std::function<bool(TOfflineDocument&, const std::string& path, std::string& error)> Write;
+    std::function<bool(TGraphModel&, const std::string& path, std::string& error)> Write;
 };
 
 void PrintTo(const TExport& e, std::ostream* os)
@@ -56,7 +57,7 @@ protected:
 TEST_P(ExportFullDisk, FailsAndKeepsThePreviousFile)
 {
     const TExport& e = GetParam();
-    TOfflineDocument doc;
+    TGraphModel doc;
     ASSERT_EQ(doc.Model().OpenSpectrumFile(Data + "polystyrene.ir", doc.Date), 0);
     const std::filesystem::path target = Dir / e.File;
     const std::string previous = "an earlier export\n" + std::string(300, 'x') + "\n";
@@ -94,21 +95,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The window's "导出…" and the cli's export: the text, then WriteTextFile.
         TExport{"Jcamp", "film.jdx",
-                [](TOfflineDocument& d, const std::string& path, std::string& error) {
+                [](TGraphModel& d, const std::string& path, std::string& error) {
                     std::string text;
-                    return ExportJcampText(d.Model(), -1, d.Date, text, error) &&
+                    return ExportJcampText(d.Model().SnapshotCurves(), d.Date, text, error) &&
                            WriteTextFile(path, text, error);
                 }},
         TExport{"Csv", "film.csv",
-                [](TOfflineDocument& d, const std::string& path, std::string& error) {
+                [](TGraphModel& d, const std::string& path, std::string& error) {
                     std::string text;
-                    return ExportCsvText(d.Model(), -1, text, error) && WriteTextFile(path, text, error);
+                    return ExportCsvText(d.Model().SnapshotCurves(), text, error) &&
+                           WriteTextFile(path, text, error);
                 }},
         TExport{"JcampFile", "block.jdx",
-                [](TOfflineDocument& d, const std::string& path, std::string& error) {
+                [](TGraphModel& d, const std::string& path, std::string& error) {
                     TSpCurveZQ735* c = d.Graph().CurveAt(0);
                     return c != nullptr &&
-                           WriteJcampFile(path, SpectrumOfCurve(*c, *d.Model().ParamsOfSlot(0)), {}, error);
+                           WriteJcampFile(path, SpectrumOfCurve(c->Snapshot(*d.Model().ParamsOfSlot(0))), {},
+                                          error);
                 }}),
     [](const ::testing::TestParamInfo<TExport>& i) { return std::string(i.param.Name); });
 

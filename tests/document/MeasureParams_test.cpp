@@ -1,4 +1,4 @@
-#include "acquisition/MeasureParams.h"
+#include "document/MeasureParams.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
