@@ -33,6 +33,20 @@ bool ValueAt(const std::vector<float>& x, const std::vector<float>& y, float w, 
 
 }  // namespace
 
+const char* NDBandMessage(int result)
+{
+    switch (result) {
+        case NDBandOk:
+            return "";
+        case NDBandOutside:
+            return "谱图不包含所需的波数";
+        case NDBandBadSpec:
+            return "基线的两个波数不能相同";
+        default:
+            return "透过率为零，无法计算吸光度";
+    }
+}
+
 int NDBandHeight(const std::vector<float>& x, const std::vector<float>& y, bool absorbance,
                  const TNDBandPlaces& places, float& height)
 {

@@ -15,12 +15,15 @@ struct TNDBandPlaces {
     float Base2 = 760.0f;
 };
 
-enum : int {
+// What measuring a band height gives.
+enum TNDBandResult : int {
     NDBandOk = 0,
     NDBandOutside = -1,  // a wavenumber lies outside the spectrum's points
     NDBandBadSpec = -2,  // the two baseline wavenumbers coincide
     NDBandNoLight = -3,  // a transmittance of 0 or below at one of the wavenumbers
 };
+// The window's message for a TNDBandResult other than NDBandOk.
+const char* NDBandMessage(int result);
 
 // x: abscissas (rising or falling), y: ordinates, in %T or (absorbance) Abs.
 int NDBandHeight(const std::vector<float>& x, const std::vector<float>& y, bool absorbance,

@@ -47,15 +47,16 @@ const char* NDUnitName(int unitIndex);
 std::string NDDateText(const TNDSystemTime& t);
 bool NDParseDate(const std::string& text, TNDSystemTime& t);
 
-// Working-curve file results besides 0.
-enum : int {
+// What loading or saving a working-curve file gives.
+enum TNDFileResult : int {
+    NDFileOk = 0,
     NDFileCannotOpen = -1,   // cannot open or create, or wrong magic
     NDFileVersion = -2,      // written by a newer program
     NDFileTooManyRows = -3,  // more rows than the table holds
     NDFileDamaged = -4,      // ends early or holds impossible counts
     NDFileBadValue = -5,     // a value that is not a finite number
 };
-// The window's message for a negative result of LoadCurveFile.
+// The window's and the cli's message for a negative TNDFileResult.
 const char* NDLoadMessage(int result);
 
 // The quality of a built curve (shown beside the relation; nothing of it is

@@ -505,12 +505,8 @@ void TFrmND::OnFromSpectrum()
     }
     float height = 0;
     const int r = NDBandHeight(x, y, absorbance, FDlgFromSpectrum->Places, height);
-    if (r == NDBandOutside) {
-        Warn(QStringLiteral("谱图不包含所需的波数"));
-        return;
-    }
     if (r != NDBandOk) {
-        Warn(QStringLiteral("透过率为零，无法计算吸光度"));
+        Warn(QString::fromUtf8(NDBandMessage(r)));
         return;
     }
     FTable.SetAbsFromSpectrum(height);

@@ -40,6 +40,10 @@ TEST(NDBandHeight, SameHeightFromPercentTAndAbsorbance)
     y[48] = 0;  // 802 cm-1 ... the band point interpolates from a dark reading
     y[52] = 0;
     EXPECT_EQ(NDBandHeight(x, y, false, TNDBandPlaces{}, h), NDBandNoLight);
+    // Each refusal has its own words: a coinciding baseline was once told as no light.
+    EXPECT_STREQ(NDBandMessage(NDBandOutside), "谱图不包含所需的波数");
+    EXPECT_STREQ(NDBandMessage(NDBandBadSpec), "基线的两个波数不能相同");
+    EXPECT_STREQ(NDBandMessage(NDBandNoLight), "透过率为零，无法计算吸光度");
 }
 
 }  // namespace
