@@ -24,6 +24,7 @@
 #include "acquisition/SysConfig.h"
 #include "acquisition/ThrTask.h"
 #include "acquisition/ZQ735Task.h"
+#include "base/HandOver.h"
 #include "document/MeasureParams.h"
 #include "link/SpComm.h"
 #include "plot/SpGraph735.h"
@@ -44,6 +45,7 @@
 #include "ui/FormSysInitInfo.h"
 #include "ui/FormSysReset.h"
 #include "ui/FrmND.h"
+#include "ui/InstrumentReadout.h"
 #include "ui/Messages.h"
 #include "ui/NumericText.h"
 #include "ui/PlotWidget.h"
@@ -114,6 +116,8 @@ TForm1::TForm1(TForm1Options options, QWidget* parent)
     CreateMenus();
     CreateToolBars();
     CreatePanels();
+    FReadout =
+        std::make_unique<TInstrumentReadout>(TReadoutLabels{lbCurrWn, lbMVal, lbSSSteps, lbFSteps, lbZSteps});
     CreateStatusBar();
     CreateDialogs();
 
@@ -490,10 +494,10 @@ bool TForm1::event(QEvent* event)
     if (event->type() == TUmEvent::Type()) {
         // During tear-down nothing is shown any more; the worker's
         // window-thread calls still run (they are not TUmEvents).
-        if (!FClosing) {
-            auto* m = static_cast<TUmEvent*>(event);
+        auto* m = static_cast<TUmEvent*>(event);
+        HandOverAcquire(m);
+        if (!FClosing)
             HandleMessage(m->Msg, m->W, m->L);
-        }
         return true;
     }
     if (event->type() == QEvent::Show || event->type() == QEvent::WindowActivate) {

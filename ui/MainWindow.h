@@ -53,6 +53,7 @@ class TFormPassWord;
 class TFormPrntSetting;
 class TFormSysInitInfo;
 class TFormSysReset;
+class TInstrumentReadout;
 class TPlotWidget;
 class TQtMessageSink;
 class TSpComm;
@@ -144,7 +145,8 @@ public:
     void RebuildCurveList();
 
     // --- messages and the plot ------------------------------------------------------
-    // One message of the acquisition side (they arrive as TUmEvent).
+    // One message of the acquisition side (they arrive as TUmEvent): its
+    // handler in MessageRoutes, or nothing.
     void HandleMessage(unsigned message, intptr_t wParam, intptr_t lParam);
     int ShowResetDialog(int request);
     bool SetCursorRead(bool on);
@@ -250,6 +252,28 @@ private:
     TDelCurve1* FDelCurve1 = nullptr;
     TFormCurveAttr* FFormCurveAttr = nullptr;
     TSpDlgAdjBKK* FSpDlgAdjBKK = nullptr;
+
+    // The acquisition side's messages, one handler each (MainWindowMessages.cpp).
+    using TMessageHandler = void (TForm1::*)(intptr_t wParam, intptr_t lParam);
+    struct TMessageRoute {
+        unsigned Message;
+        TMessageHandler Handler;
+    };
+    static const TMessageRoute MessageRoutes[];
+    void OnInstrumentState(intptr_t wParam, intptr_t lParam);
+    void OnPosition(intptr_t wParam, intptr_t lParam);
+    void OnReading(intptr_t wParam, intptr_t lParam);
+    void OnResetProgress(intptr_t wParam, intptr_t lParam);
+    void OnTaskFailed(intptr_t wParam, intptr_t lParam);
+    void OnParamsSet(intptr_t wParam, intptr_t lParam);
+    void OnCurveData(intptr_t wParam, intptr_t lParam);
+    void OnCurveList(intptr_t wParam, intptr_t lParam);
+    void OnBusy(intptr_t wParam, intptr_t lParam);
+    void OnStatusText(intptr_t wParam, intptr_t lParam);
+    void OnBaseline(intptr_t wParam, intptr_t lParam);
+    void OnWait(intptr_t wParam, intptr_t lParam);
+    void OnGraphRedraw(intptr_t wParam, intptr_t lParam);
+    std::unique_ptr<TInstrumentReadout> FReadout;
 
     // Composition.
     void CreateDialogs();

@@ -18,175 +18,197 @@
 #include "ui/DlgWaiting.h"
 #include "ui/FormSysInitInfo.h"
 #include "ui/FormSysReset.h"
+#include "ui/InstrumentReadout.h"
 #include "ui/MainWindow.h"
 #include "ui/Messages.h"
 #include "ui/PlotWidget.h"
 #include "ui/QtMessageSink.h"
 
+// --- messages ---------------------------------------------------------------------------
+
+// Every message of the acquisition side and its handler; a number not listed
+// is ignored.
+const TForm1::TMessageRoute TForm1::MessageRoutes[] = {
+    {UM_STATE, &TForm1::OnInstrumentState},
+    {UM_POSITION, &TForm1::OnPosition},
+    {UM_RESET_PROGRESS, &TForm1::OnResetProgress},
+    {UM_TASK_FAILED, &TForm1::OnTaskFailed},
+    {UM_PARAMS, &TForm1::OnParamsSet},
+    {UM_CURVE_DATA, &TForm1::OnCurveData},
+    {UM_CURVE_LIST, &TForm1::OnCurveList},
+    {UM_READING, &TForm1::OnReading},
+    {UM_BUSY, &TForm1::OnBusy},
+    {UM_STATUS_TEXT, &TForm1::OnStatusText},
+    {UM_BASELINE, &TForm1::OnBaseline},
+    {UM_WAIT, &TForm1::OnWait},
+    {UM_GRAPH_REDRAW, &TForm1::OnGraphRedraw},
+};
+
+void TForm1::HandleMessage(unsigned message, intptr_t wParam, intptr_t lParam)
+{
+    for (const TMessageRoute& route : MessageRoutes) {
+        if (route.Message == message) {
+            (this->*route.Handler)(wParam, lParam);
+            return;
+        }
+    }
+}
+
 namespace {
 
-QString OneDecimal(double v)
+QString StatusTextOf(intptr_t code)
 {
-    return QString::asprintf("%1.1f", v);
+    switch (code & 0xFF) {
+        case 0:
+            return QStringLiteral("请选择操作");
+        case 1:
+            return QStringLiteral("正在进行系统复位....");
+        case 2:
+            return QStringLiteral("正在进行扫描...");
+        case 3:
+            return QStringLiteral("正在进行波数检索...");
+        default:
+            return QString();
+    }
 }
 
 }  // namespace
 
-// --- messages ---------------------------------------------------------------------------
-
-void TForm1::HandleMessage(unsigned message, intptr_t wParam, intptr_t lParam)
+void TForm1::OnInstrumentState(intptr_t, intptr_t lParam)
 {
-    switch (message) {
-        case UM_STATE: {
-            const auto s = static_cast<uint8_t>(lParam & 0xFF);
-            const uint8_t old = FInstrumentState;
-            const int request = ResetRequestForState(old, s);
-            ++FStateMsgCount;
-            if (s != old) {
-                FInstrumentState = s;
-                DrawIndicator();
-                UpdateInstrumentCommands(s);
-            }
-            if (request != 0) {
-                const int answer = ShowResetDialog(request);
-                if (answer == 1 && FTask)
-                    FTask->RequestReset();
-                else if (answer == 3)
-                    RequestConnect();
-            }
+    const auto s = static_cast<uint8_t>(lParam & 0xFF);
+    const uint8_t old = FInstrumentState;
+    const int request = ResetRequestForState(old, s);
+    ++FStateMsgCount;
+    if (s != old) {
+        FInstrumentState = s;
+        DrawIndicator();
+        UpdateInstrumentCommands(s);
+    }
+    if (request != 0) {
+        const int answer = ShowResetDialog(request);
+        if (answer == 1 && FTask)
+            FTask->RequestReset();
+        else if (answer == 3)
+            RequestConnect();
+    }
+}
+
+void TForm1::OnPosition(intptr_t wParam, intptr_t lParam)
+{
+    FReadout->ShowPosition(static_cast<int>(wParam & 0xFF), lParam);
+}
+
+void TForm1::OnReading(intptr_t wParam, intptr_t lParam)
+{
+    FReadout->ShowReading(wParam, lParam);
+}
+
+void TForm1::OnResetProgress(intptr_t wParam, intptr_t lParam)
+{
+    FFormSysInitInfo->ShowResetProgress(static_cast<int>(wParam & 0xFF),
+                                        static_cast<int>((static_cast<uintptr_t>(wParam) >> 16) & 0xFFFF),
+                                        static_cast<int>(lParam));
+}
+
+void TForm1::OnTaskFailed(intptr_t, intptr_t lParam)
+{
+    // The worker has shown the failure's text already; back to idle, and
+    // the status panel keeps the code until the next status text.
+    PutSampleBack();
+    EnableCommands();
+    SetStatusText(QStringLiteral("有错误") + QString::number(static_cast<qlonglong>(lParam)));
+}
+
+void TForm1::OnParamsSet(intptr_t wParam, intptr_t lParam)
+{
+    if (lParam == 0) {
+        SetStatusText(QStringLiteral("正在设置参数..."));
+        return;
+    }
+    SetStatusText(QStringLiteral("设置参数完毕"));
+    // The record itself is read from the model, not through the address.
+    if (wParam != 0 && FModel)
+        SetParamLabels(FModel->CurrentParams(), lbMMode, lbScanSpeed, lbSlit, lbRTime);
+}
+
+void TForm1::OnCurveData(intptr_t, intptr_t lParam)
+{
+    // Only the address is compared: the curve may have gone meanwhile.
+    auto* curve = reinterpret_cast<TSpCurveZQ735*>(lParam);
+    if (FGraph && curve != nullptr && FGraph->IndexOfCurve(curve) >= 0) {
+        curve->DrawNew();
+        FPlot->update();
+    }
+}
+
+void TForm1::OnCurveList(intptr_t wParam, intptr_t lParam)
+{
+    if (FGraph && wParam == 0 && lParam >= 0)
+        FGraph->SetCurrent(static_cast<int>(lParam));
+    // All curves gone: nothing left to undo.
+    if (wParam == 3)
+        ClearUndo();
+    // A scan has prepared the curve whose points it cleared.
+    if (wParam == 1 && !FScanReplaced.Curves.empty() && FScanReplaced.Curves.front().Slot == lParam) {
+        UndoStack().RecordReplacement(std::exchange(FScanReplaced, {}));
+        UpdateUndoItem();
+    }
+    RebuildCurveList();
+    FPlot->update();
+}
+
+void TForm1::OnBusy(intptr_t, intptr_t lParam)
+{
+    if (lParam == 0) {
+        DisableCommands();
+    } else if (lParam == 1) {
+        PutSampleBack();
+        EnableCommands();
+    }
+}
+
+void TForm1::OnStatusText(intptr_t, intptr_t lParam)
+{
+    SetStatusText(StatusTextOf(lParam));
+}
+
+void TForm1::OnBaseline(intptr_t wParam, intptr_t lParam)
+{
+    if (wParam == BaselineHundredStored && lParam != 0) {
+        // The scan took minutes and ends without a change on the
+        // screen that says the line is in use from now on.
+        ShowInfo(this, QStringLiteral("100%基线已存储"));
+    } else if (wParam == BaselineBackground) {
+        FBaselineValid = lParam != 0;
+        muBKEmd->setEnabled(FBaselineValid);
+        if (FBaselineValid && FModel)
+            FModel->SetBaselineCorrection(muBKEmd->isChecked());
+    }
+}
+
+void TForm1::OnWait(intptr_t wParam, intptr_t lParam)
+{
+    switch (wParam) {
+        case 0:
+            FDlgWaiting->StartWaiting(static_cast<int>(lParam));
             break;
-        }
-        case UM_POSITION: {
-            const double x = static_cast<double>(lParam) * 0.1;
-            switch (wParam & 0xFF) {
-                case 0:
-                    lbCurrWn->setText(OneDecimal(x));
-                    break;
-                case 1:
-                    lbSSSteps->setText(OneDecimal(x * 10.0));
-                    break;
-                case 2:
-                    lbFSteps->setText(OneDecimal(x * 10.0));
-                    break;
-                case 4:
-                    lbZSteps->setText(OneDecimal(x * 10.0));
-                    break;
-                default:
-                    break;
-            }
+        case 1:
+            FDlgWaiting->TickWaiting(static_cast<int>(lParam));
             break;
-        }
-        case UM_RESET_PROGRESS:
-            FFormSysInitInfo->ShowResetProgress(
-                static_cast<int>(wParam & 0xFF),
-                static_cast<int>((static_cast<uintptr_t>(wParam) >> 16) & 0xFFFF), static_cast<int>(lParam));
-            break;
-        case UM_TASK_FAILED:
-            // The worker has shown the failure's text already; back to idle, and
-            // the status panel keeps the code until the next status text.
-            PutSampleBack();
-            EnableCommands();
-            SetStatusText(QStringLiteral("有错误") + QString::number(static_cast<qlonglong>(lParam)));
-            break;
-        case UM_PARAMS:
-            if (lParam != 0) {
-                SetStatusText(QStringLiteral("设置参数完毕"));
-                // The record itself is read from the model, not through the address.
-                if (wParam != 0 && FModel)
-                    SetParamLabels(FModel->CurrentParams(), lbMMode, lbScanSpeed, lbSlit, lbRTime);
-            } else {
-                SetStatusText(QStringLiteral("正在设置参数..."));
-            }
-            break;
-        case UM_CURVE_DATA: {
-            // Only the address is compared: the curve may have gone meanwhile.
-            auto* curve = reinterpret_cast<TSpCurveZQ735*>(lParam);
-            if (FGraph && curve != nullptr && FGraph->IndexOfCurve(curve) >= 0) {
-                curve->DrawNew();
-                FPlot->update();
-            }
-            break;
-        }
-        case UM_CURVE_LIST:
-            if (FGraph && wParam == 0 && lParam >= 0)
-                FGraph->SetCurrent(static_cast<int>(lParam));
-            // All curves gone: nothing left to undo.
-            if (wParam == 3)
-                ClearUndo();
-            // A scan has prepared the curve whose points it cleared.
-            if (wParam == 1 && !FScanReplaced.Curves.empty() && FScanReplaced.Curves.front().Slot == lParam) {
-                UndoStack().RecordReplacement(std::exchange(FScanReplaced, {}));
-                UpdateUndoItem();
-            }
-            RebuildCurveList();
-            FPlot->update();
-            break;
-        case UM_READING:
-            lbCurrWn->setText(OneDecimal(static_cast<double>(wParam) * 0.01));
-            lbMVal->setText(QString::asprintf("%1.4f", static_cast<double>(lParam) * 0.0001));
-            break;
-        case UM_BUSY:
-            if (lParam == 0)
-                DisableCommands();
-            else if (lParam == 1) {
-                PutSampleBack();
-                EnableCommands();
-            }
-            break;
-        case UM_STATUS_TEXT:
-            switch (lParam & 0xFF) {
-                case 0:
-                    SetStatusText(QStringLiteral("请选择操作"));
-                    break;
-                case 1:
-                    SetStatusText(QStringLiteral("正在进行系统复位...."));
-                    break;
-                case 2:
-                    SetStatusText(QStringLiteral("正在进行扫描..."));
-                    break;
-                case 3:
-                    SetStatusText(QStringLiteral("正在进行波数检索..."));
-                    break;
-                default:
-                    SetStatusText(QString());
-                    break;
-            }
-            break;
-        case UM_BASELINE:
-            if (wParam == BaselineHundredStored && lParam != 0) {
-                // The scan took minutes and ends without a change on the
-                // screen that says the line is in use from now on.
-                ShowInfo(this, QStringLiteral("100%基线已存储"));
-            } else if (wParam == BaselineBackground) {
-                FBaselineValid = lParam != 0;
-                muBKEmd->setEnabled(FBaselineValid);
-                if (FBaselineValid && FModel)
-                    FModel->SetBaselineCorrection(muBKEmd->isChecked());
-            }
-            break;
-        case UM_WAIT:
-            switch (wParam) {
-                case 0:
-                    FDlgWaiting->StartWaiting(static_cast<int>(lParam));
-                    break;
-                case 1:
-                    FDlgWaiting->TickWaiting(static_cast<int>(lParam));
-                    break;
-                case 2:
-                    FDlgWaiting->EndWaiting();
-                    break;
-                default:
-                    break;
-            }
-            break;
-        case UM_GRAPH_REDRAW:
-            if (FGraph) {
-                FGraph->CurveChanged();
-                FPlot->update();
-            }
+        case 2:
+            FDlgWaiting->EndWaiting();
             break;
         default:
             break;
+    }
+}
+
+void TForm1::OnGraphRedraw(intptr_t, intptr_t)
+{
+    if (FGraph) {
+        FGraph->CurveChanged();
+        FPlot->update();
     }
 }
 

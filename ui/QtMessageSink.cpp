@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include "base/HandOver.h"
 #include "ui/Messages.h"
 
 QEvent::Type TUmEvent::Type()
@@ -15,8 +16,12 @@ QEvent::Type TUmEvent::Type()
 
 void TQtMessageSink::Post(unsigned message, intptr_t wParam, intptr_t lParam)
 {
-    if (FWindow != nullptr)
-        QCoreApplication::postEvent(FWindow, new TUmEvent(message, wParam, lParam));
+    if (FWindow == nullptr)
+        return;
+    auto* event = new TUmEvent(message, wParam, lParam);
+    // The window acquires it where it handles the event (TForm1::event).
+    HandOverRelease(event);
+    QCoreApplication::postEvent(FWindow, event);
 }
 
 void TQtMessageSink::ShowError(const std::string& text)
@@ -43,6 +48,14 @@ void TQtMessageSink::RunOnWindowThread(const std::function<void()>& fn)
     // A blocking queued call waits for the window thread; the window's
     // tear-down keeps its event loop turning until the worker has ended, so
     // this never waits for a thread that waits for us.
+    HandOverRelease(&fn);
     QMetaObject::invokeMethod(
-        window, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
+        window,
+        [&fn] {
+            HandOverAcquire(&fn);
+            fn();
+            HandOverRelease(&fn);
+        },
+        Qt::BlockingQueuedConnection);
+    HandOverAcquire(&fn);
 }
