@@ -1,6 +1,8 @@
-// JCAMP-DX reader. The whole text is walked once; tables are decoded while
-// they are read, against the counts announced before them, so no count from
-// the file ever sizes an allocation beyond MaxSpectrumPoints.
+// JCAMP-DX reader. The whole text is walked once for its blocks and labels,
+// marking where each table's lines lie; a table is decoded when its block
+// ends (the file's labels may follow the table), against the counts its block
+// announces and never beyond MaxSpectrumPoints, so no count from the file
+// sizes an allocation beyond that.
 
 #include <algorithm>
 #include <cctype>
@@ -164,21 +166,58 @@ bool ParseReal(std::string_view text, double& v)
     return !s.empty() && end != s.c_str() && Trim(std::string_view(end)).empty() && std::isfinite(v);
 }
 
+std::string Num(double v)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.10g", v);
+    return buf;
+}
+
 struct TLabel {
     std::string Name;  // normalised
     std::string Value;
     std::size_t Line;
 };
 
-// A table (X++(Y..Y)) being decoded.
+enum class TForm {
+    Ordinates,  // (X++(Y..Y)): ordinates on the abscissas FIRSTX..LASTX
+    Pairs,      // (XY..XY): each point with its abscissa
+};
+
+// A data table. Its lines are only marked while the file is walked and
+// decoded when its block ends, so that the labels it depends on may stand
+// before or after it.
 struct TTable {
+    TForm Form = TForm::Ordinates;
+    std::size_t Line = 0;          // line of the table's label
+    std::size_t From = 0, To = 0;  // the bytes of the text holding its lines
+    std::size_t EndLine = 0;       // the line that ended it
     double FirstX = 0, LastX = 0, XFactor = 1, YFactor = 1, Delta = 0;
-    std::size_t Points = 0;
-    std::vector<double> Y;  // as written, before YFACTOR
+    std::size_t Points = 0;  // announced; for pairs 0 when ##NPOINTS= is not given
+    std::vector<double> X;   // pairs: abscissas as written, before XFACTOR
+    std::vector<double> Y;   // as written, before YFACTOR
+    // (index of the first value completed on a line, that line); one entry
+    // per line that completed a value, so never more than the values.
+    std::vector<std::pair<std::size_t, std::size_t>> Rows;
     bool EndsOnDif = false;
     bool HaveLast = false;  // a value to continue differences from
     double Last = 0.0;
-    std::size_t Line = 0;  // line of ##XYDATA=
+    bool HavePendingX = false;  // pairs: an abscissa waiting for its ordinate
+    double PendingX = 0.0;
+
+    // The line value i was read from.
+    std::size_t LineOf(std::size_t i) const
+    {
+        const auto it = std::upper_bound(Rows.begin(), Rows.end(), i,
+                                         [](std::size_t v, const auto& row) { return v < row.first; });
+        return it == Rows.begin() ? Line : std::prev(it)->second;
+    }
+    double XAt(std::size_t i) const
+    {
+        if (Form == TForm::Pairs)
+            return X[i] * XFactor;
+        return Y.size() <= 1 ? FirstX : FirstX + (LastX - FirstX) * static_cast<double>(i) / (Y.size() - 1);
+    }
 };
 
 struct TBlock {
@@ -186,7 +225,7 @@ struct TBlock {
     int Parent = -1;
     std::vector<TLabel> Labels;
     bool Open = true;
-    std::unique_ptr<TTable> Table;  // a decoded (X++(Y..Y)) table
+    std::unique_ptr<TTable> Table;  // the table this block gives, decoded when the block ends
     bool HasTable = false;          // any table, decoded or not
 
     const TLabel* Find(std::string_view name) const
@@ -207,33 +246,43 @@ struct TBlock {
 class TReader {
 public:
     bool Run(std::string_view text, std::string& error);
-    bool SelectAll(std::vector<TSpectrum>& out, std::string& error);
+    bool SelectAll(std::vector<std::pair<std::vector<int>, int>>& found, std::string& error) const;
+    bool ToSpectrum(const std::vector<int>& blocks, int titleBlock, TSpectrum& out, std::string& error) const;
+    bool ToPoints(const std::vector<int>& blocks, int titleBlock, TJcampPoints& out,
+                  std::string& error) const;
 
 private:
     bool OnLine(std::size_t n, std::string_view raw);
     bool OnLabel(std::size_t n, std::string_view line);
-    bool StartTable(std::size_t n, TBlock& b, const TLabel& label);
-    bool DataLine(std::size_t n, const std::string& line);
-    bool EndTable(std::size_t n);
-    bool ToSpectrum(const std::vector<int>& blocks, int titleBlock, TSpectrum& out, std::string& error) const;
+    bool CheckNumber(const TLabel& label);
+    bool OpenTable(std::size_t n, TBlock& b, TForm form);
+    void CloseTable(std::size_t n, std::size_t to);
+    bool Decode(TBlock& b);
+    bool DataLine(TTable& t, std::size_t n, const std::string& line);
+    bool PairLine(TTable& t, std::size_t n, const std::string& line);
     bool Joined(const std::vector<int>& parts) const;
 
+    std::string_view FText;
+    std::size_t FLineStart = 0, FLineEnd = 0;  // bytes of the line being walked
+    std::size_t FLastLine = 0;
     std::vector<TBlock> FBlocks;
     std::vector<int> FStack;
     TLabel* FValue = nullptr;  // label whose value continues on the next lines
     bool FInTable = false;
-    TTable* FTable = nullptr;  // the table being decoded, if it is one we decode
+    TTable* FTable = nullptr;  // the table whose lines are being walked, if it is one we decode
     std::string FError;
     std::vector<TToken> FTokens;
 };
 
 bool TReader::Run(std::string_view text, std::string& error)
 {
-    std::size_t lastLine = 0;
+    FText = text;
     const bool ok = ForEachLine(
         text,
         [&](std::size_t n, std::string_view line) {
-            lastLine = n;
+            FLastLine = n;
+            FLineStart = static_cast<std::size_t>(line.data() - text.data());
+            FLineEnd = FLineStart + line.size();
             return OnLine(n, line);
         },
         FError);
@@ -241,9 +290,18 @@ bool TReader::Run(std::string_view text, std::string& error)
         error = FError;
         return false;
     }
+    if (FInTable)
+        CloseTable(FLastLine, text.size());
+    // A table cut off says more about the file than the ##END= it lacks.
+    for (auto it = FStack.rbegin(); it != FStack.rend(); ++it) {
+        if (!Decode(FBlocks[static_cast<std::size_t>(*it)])) {
+            error = FError;
+            return false;
+        }
+    }
     if (!FStack.empty()) {
         const TBlock& b = FBlocks[static_cast<std::size_t>(FStack.back())];
-        error = At(lastLine) + "the file ends without the ##END= of the block begun on line " +
+        error = At(FLastLine) + "the file ends without the ##END= of the block begun on line " +
                 std::to_string(b.TitleLine);
         return false;
     }
@@ -261,16 +319,41 @@ bool TReader::OnLine(std::size_t n, std::string_view raw)
     const std::string_view t = Trim(raw);
     if (raw.substr(0, 2) == "##")
         return OnLabel(n, t);
-    if (FInTable) {
-        const std::string line = StripComment(t, 0);
-        if (FTable == nullptr || line.empty())
-            return true;
-        return DataLine(n, line);
-    }
+    if (FInTable)
+        return true;  // decoded when the block ends
     if (FValue != nullptr && !FStack.empty()) {
         const std::string more = StripComment(t, 0);
         if (FValue->Value.size() + more.size() < MaxLabelValue)
             FValue->Value += "\n" + more;
+    }
+    return true;
+}
+
+// The numbers a table depends on are checked where they stand.
+bool TReader::CheckNumber(const TLabel& label)
+{
+    const std::string& name = label.Name;
+    if (name != "FIRSTX" && name != "LASTX" && name != "NPOINTS" && name != "XFACTOR" && name != "YFACTOR")
+        return true;
+    double v = 0;
+    if (!ParseReal(label.Value, v)) {
+        FError = At(label.Line) + "##" + name + " is not a number: '" + label.Value.substr(0, 32) + "'";
+        return false;
+    }
+    if (name == "NPOINTS") {
+        if (v < 0 || v != std::floor(v)) {
+            FError = At(label.Line) + "##NPOINTS=" + label.Value + " is not a count";
+            return false;
+        }
+        if (v > static_cast<double>(MaxSpectrumPoints)) {
+            FError = At(label.Line) + "##NPOINTS=" + label.Value + " exceeds the limit of " +
+                     std::to_string(MaxSpectrumPoints) + " points";
+            return false;
+        }
+    }
+    if ((name == "XFACTOR" || name == "YFACTOR") && v == 0) {
+        FError = At(label.Line) + "##" + name + " is zero";
+        return false;
     }
     return true;
 }
@@ -285,8 +368,8 @@ bool TReader::OnLabel(std::size_t n, std::string_view line)
         FError = At(n) + "a label without '='";
         return false;
     }
-    if (FInTable && !EndTable(n))
-        return false;
+    if (FInTable)
+        CloseTable(n, FLineStart);
     FValue = nullptr;
     TLabel label{NormalName(line.substr(2, eq - 2)), StripComment(line.substr(eq + 1), 0), n};
     if (label.Value.size() > MaxLabelValue)
@@ -311,10 +394,14 @@ bool TReader::OnLabel(std::size_t n, std::string_view line)
         return true;  // text outside any block is not ours to judge
     TBlock& b = FBlocks[static_cast<std::size_t>(FStack.back())];
     if (label.Name == "END") {
+        if (!Decode(b))
+            return false;
         b.Open = false;
         FStack.pop_back();
         return true;
     }
+    if (!CheckNumber(label))
+        return false;
     b.Labels.push_back(std::move(label));
     TLabel& stored = b.Labels.back();
     if (stored.Value.size() > 1 && stored.Value[0] == '(' &&
@@ -322,67 +409,135 @@ bool TReader::OnLabel(std::size_t n, std::string_view line)
          stored.Name == "DATATABLE" || stored.Name == "PEAKASSIGNMENTS" || stored.Name == "RADATA")) {
         FInTable = true;
         b.HasTable = true;
-        if (stored.Name == "XYDATA" && NormalName(stored.Value) == "(X++(Y..Y))")
-            return StartTable(n, b, stored);
+        const std::string form = NormalName(stored.Value);
+        if (stored.Name == "XYDATA") {
+            if (form != "(X++(Y..Y))") {
+                FError = At(n) + "the table form '" + stored.Value.substr(0, 32) +
+                         "' of ##XYDATA= is not supported";
+                return false;
+            }
+            return OpenTable(n, b, TForm::Ordinates);
+        }
+        if ((stored.Name == "XYPOINTS" || stored.Name == "PEAKTABLE") && form == "(XY..XY)")
+            return OpenTable(n, b, TForm::Pairs);
         return true;
     }
     FValue = &stored;
     return true;
 }
 
-bool TReader::StartTable(std::size_t n, TBlock& b, const TLabel& label)
+// A block gives one table: its ##XYDATA=, else its first table of points.
+bool TReader::OpenTable(std::size_t n, TBlock& b, TForm form)
 {
-    (void)label;
     if (b.Table) {
-        FError = At(n) + "a second ##XYDATA= in one block";
-        return false;
-    }
-    auto t = std::make_unique<TTable>();
-    t->Line = n;
-    const char* required[] = {"FIRSTX", "LASTX", "NPOINTS"};
-    for (const char* name : required) {
-        if (b.Find(name) == nullptr) {
-            FError = At(n) + "##XYDATA= without ##" + name + "= before it";
+        if (form == TForm::Pairs)
+            return true;  // the lines are passed over
+        if (b.Table->Form == TForm::Ordinates) {
+            FError = At(n) + "a second ##XYDATA= in one block";
             return false;
         }
     }
-    auto real = [&](const char* name, double& v, double fallback) {
-        const TLabel* l = b.Find(name);
-        if (l == nullptr) {
-            v = fallback;
-            return true;
-        }
-        if (!ParseReal(l->Value, v)) {
-            FError = At(l->Line) + "##" + name + "= is not a number";
-            return false;
-        }
-        return true;
-    };
-    double points = 0;
-    if (!real("FIRSTX", t->FirstX, 0) || !real("LASTX", t->LastX, 0) || !real("NPOINTS", points, 0) ||
-        !real("XFACTOR", t->XFactor, 1) || !real("YFACTOR", t->YFactor, 1))
-        return false;
-    const TLabel* np = b.Find("NPOINTS");
-    if (points < 1 || points != std::floor(points) || points > static_cast<double>(MaxSpectrumPoints)) {
-        FError = At(np->Line) + "##NPOINTS=" + np->Value + " is not a count from 1 to " +
-                 std::to_string(MaxSpectrumPoints);
-        return false;
-    }
-    if (t->XFactor == 0 || t->YFactor == 0) {
-        FError = At(n) + "##XFACTOR= or ##YFACTOR= is zero";
-        return false;
-    }
-    t->Points = static_cast<std::size_t>(points);
-    t->Delta = t->Points > 1 ? (t->LastX - t->FirstX) / static_cast<double>(t->Points - 1) : 0.0;
-    t->Y.reserve(t->Points);
-    b.Table = std::move(t);
+    b.Table = std::make_unique<TTable>();
+    b.Table->Form = form;
+    b.Table->Line = n;
+    b.Table->From = FLineEnd;
     FTable = b.Table.get();
     return true;
 }
 
-bool TReader::DataLine(std::size_t n, const std::string& line)
+void TReader::CloseTable(std::size_t n, std::size_t to)
 {
-    TTable& t = *FTable;
+    FInTable = false;
+    if (FTable == nullptr)
+        return;
+    FTable->To = to;
+    FTable->EndLine = n;
+    FTable = nullptr;
+}
+
+bool TReader::Decode(TBlock& b)
+{
+    if (!b.Table)
+        return true;
+    TTable& t = *b.Table;
+    const bool ordinates = t.Form == TForm::Ordinates;
+    if (ordinates) {
+        for (const char* name : {"FIRSTX", "LASTX", "NPOINTS"}) {
+            if (b.Find(name) == nullptr) {
+                FError = At(t.Line) + "##XYDATA= without ##" + name + "= in its block";
+                return false;
+            }
+        }
+    }
+    // Every number here was checked where it stands.
+    auto real = [&](const char* name, double fallback) {
+        double v = fallback;
+        if (const TLabel* l = b.Find(name))
+            ParseReal(l->Value, v);
+        return v;
+    };
+    t.XFactor = real("XFACTOR", 1);
+    t.YFactor = real("YFACTOR", 1);
+    const double points = real("NPOINTS", 0);
+    t.Points = static_cast<std::size_t>(points);
+    if (ordinates) {
+        t.FirstX = real("FIRSTX", 0);
+        t.LastX = real("LASTX", 0);
+        if (points < 1) {
+            const TLabel* np = b.Find("NPOINTS");
+            FError = At(np->Line) + "##NPOINTS=" + np->Value + " is not a count from 1 to " +
+                     std::to_string(MaxSpectrumPoints);
+            return false;
+        }
+        t.Delta = t.Points > 1 ? (t.LastX - t.FirstX) / static_cast<double>(t.Points - 1) : 0.0;
+        t.Y.reserve(t.Points);
+    }
+    // The table's lines, from the end of its label's line; line k of that
+    // stretch is line Line + k - 1 of the file.
+    const bool ok = ForEachLine(
+        FText.substr(t.From, t.To - t.From),
+        [&](std::size_t k, std::string_view raw) {
+            // Line 1 is what is left of the label's line; "##$$" lines are comments.
+            if (k == 1 || raw.substr(0, 2) == "##")
+                return true;
+            const std::string line = StripComment(Trim(raw), 0);
+            if (line.empty())
+                return true;
+            const std::size_t n = t.Line + k - 1;
+            return ordinates ? DataLine(t, n, line) : PairLine(t, n, line);
+        },
+        FError);
+    if (!ok)
+        return false;
+    if (ordinates) {
+        if (t.Y.size() != t.Points) {
+            FError = At(t.EndLine) + "the table begun on line " + std::to_string(t.Line) + " holds " +
+                     std::to_string(t.Y.size()) + " ordinates but ##NPOINTS is " + std::to_string(t.Points);
+            return false;
+        }
+        return true;
+    }
+    if (t.HavePendingX) {
+        FError = At(t.EndLine) + "the table ends with an abscissa without its ordinate";
+        return false;
+    }
+    if (t.X.empty()) {
+        FError = At(t.EndLine) + "the table begun on line " + std::to_string(t.Line) + " holds no points";
+        return false;
+    }
+    if (b.Find("NPOINTS") != nullptr && t.X.size() != t.Points) {
+        FError = At(t.EndLine) + "the table begun on line " + std::to_string(t.Line) + " holds " +
+                 std::to_string(t.X.size()) + " points but ##NPOINTS is " + std::to_string(t.Points);
+        return false;
+    }
+    t.Points = t.X.size();
+    t.FirstX = t.XAt(0);
+    t.LastX = t.XAt(t.Points - 1);
+    return true;
+}
+
+bool TReader::DataLine(TTable& t, std::size_t n, const std::string& line)
+{
     if (!Tokenize(line, n, FTokens, FError))
         return false;
     if (FTokens.empty())
@@ -412,11 +567,12 @@ bool TReader::DataLine(std::size_t n, const std::string& line)
     if (t.Points > 1) {
         const double expected = t.FirstX + t.Delta * static_cast<double>(start);
         if (std::fabs(x - expected) > std::fabs(t.Delta) + 1e-6 * std::fabs(expected)) {
-            FError = At(n) + "the abscissa " + std::to_string(x) + " does not follow the table (expected " +
-                     std::to_string(expected) + ")";
+            FError = At(n) + "the abscissa " + Num(x) +
+                     " disagrees with ##FIRSTX=, ##LASTX= and ##NPOINTS= (expected " + Num(expected) + ")";
             return false;
         }
     }
+    const std::size_t before = t.Y.size();
     auto push = [&](double v) {
         if (t.Y.size() >= t.Points) {
             FError = At(n) + "more values than ##NPOINTS=" + std::to_string(t.Points);
@@ -470,22 +626,45 @@ bool TReader::DataLine(std::size_t n, const std::string& line)
         lastKind = tok.Kind;
         any = true;
     }
+    if (t.Y.size() > before)
+        t.Rows.push_back({before, n});
     t.EndsOnDif = lastKind == TKind::Dif;
     return true;
 }
 
-bool TReader::EndTable(std::size_t n)
+// (XY..XY): plain numbers, abscissa and ordinate alternating; a pair may
+// be split over two lines.
+bool TReader::PairLine(TTable& t, std::size_t n, const std::string& line)
 {
-    FInTable = false;
-    if (FTable == nullptr)
-        return true;
-    TTable& t = *FTable;
-    FTable = nullptr;
-    if (t.Y.size() != t.Points) {
-        FError = At(n) + "the table begun on line " + std::to_string(t.Line) + " holds " +
-                 std::to_string(t.Y.size()) + " values, ##NPOINTS= says " + std::to_string(t.Points);
+    if (!Tokenize(line, n, FTokens, FError))
         return false;
+    const std::size_t before = t.X.size();
+    for (const TToken& tok : FTokens) {
+        if (tok.Kind == TKind::Dif || tok.Kind == TKind::Dup) {
+            FError = At(n) + "compressed values in a table of (XY..XY) pairs";
+            return false;
+        }
+        if (!t.HavePendingX) {
+            if (tok.Kind == TKind::Missing) {
+                FError = At(n) + "a missing abscissa ('?')";
+                return false;
+            }
+            t.PendingX = tok.Value;
+            t.HavePendingX = true;
+            continue;
+        }
+        const std::size_t limit = t.Points > 0 ? t.Points : MaxSpectrumPoints;
+        if (t.X.size() >= limit) {
+            FError = At(n) + (t.Points > 0 ? "more points than ##NPOINTS=" + std::to_string(t.Points)
+                                           : "more than " + std::to_string(MaxSpectrumPoints) + " points");
+            return false;
+        }
+        t.X.push_back(t.PendingX);
+        t.Y.push_back(tok.Kind == TKind::Missing ? NAN : tok.Value);
+        t.HavePendingX = false;
     }
+    if (t.X.size() > before)
+        t.Rows.push_back({before, n});
     return true;
 }
 
@@ -516,10 +695,10 @@ bool TReader::Joined(const std::vector<int>& parts) const
     return true;
 }
 
-bool TReader::SelectAll(std::vector<TSpectrum>& out, std::string& error)
+// Each spectrum as the blocks it is made of and the block giving its title.
+bool TReader::SelectAll(std::vector<std::pair<std::vector<int>, int>>& found, std::string& error) const
 {
-    // Each spectrum as the blocks it is made of and the block giving its title.
-    std::vector<std::pair<std::vector<int>, int>> found;
+    found.clear();
     std::vector<bool> taken(FBlocks.size(), false);
     for (std::size_t i = 0; i < FBlocks.size(); ++i) {
         const TBlock& link = FBlocks[i];
@@ -562,19 +741,13 @@ bool TReader::SelectAll(std::vector<TSpectrum>& out, std::string& error)
         if (!taken[i] && Infrared(FBlocks[i]))
             found.push_back({{static_cast<int>(i)}, static_cast<int>(i)});
     if (found.empty()) {
-        error = "no infrared spectrum in the form ##XYDATA=(X++(Y..Y)) in this file";
+        error = At(FLastLine) +
+                "no ##XYDATA=(X++(Y..Y)), ##XYPOINTS=(XY..XY) or ##PEAK TABLE=(XY..XY) table of an infrared "
+                "spectrum in this file";
         return false;
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const auto& a, const auto& b) { return a.first.front() < b.first.front(); });
-    std::vector<TSpectrum> spectra;
-    for (const auto& [blocks, title] : found) {
-        TSpectrum s;
-        if (!ToSpectrum(blocks, title, s, error))
-            return false;
-        spectra.push_back(std::move(s));
-    }
-    out = std::move(spectra);
     return true;
 }
 
@@ -617,38 +790,115 @@ void ApplyPrivateLabels(const TBlock& b, TMeasureParams& p)
         SetGbkField(p.Note, FileTextToUtf8(b.Text("$NOTE")));
 }
 
+enum class TAxis { Wavenumber, Seconds, Micrometres, Nanometres };
+
+bool AxisOf(const TBlock& b, TAxis& axis, std::string& error)
+{
+    const std::string xu = NormalName(b.Text("XUNITS"));
+    // Without a unit an infrared block is in wavenumbers.
+    if (xu.empty() || xu == "1CM" || xu == "CM1" || xu == "CM^1" || xu == "WAVENUMBERS" ||
+        xu == "WAVENUMBER" || xu == "WAVENUMBERS(CM1)")
+        axis = TAxis::Wavenumber;
+    else if (xu == "SECONDS" || xu == "SECOND" || xu == "SEC" || xu == "S")
+        axis = TAxis::Seconds;
+    else if (xu == "MICROMETERS" || xu == "MICROMETRES" || xu == "MICRONS" || xu == "UM")
+        axis = TAxis::Micrometres;
+    else if (xu == "NANOMETERS" || xu == "NANOMETRES" || xu == "NM")
+        axis = TAxis::Nanometres;
+    else {
+        const TLabel* l = b.Find("XUNITS");
+        error = (l ? At(l->Line) : At(b.TitleLine)) + "abscissa units '" + b.Text("XUNITS") +
+                "' are not wavenumbers (1/CM), micrometres, nanometres or seconds";
+        return false;
+    }
+    return true;
+}
+
+TJcampOrdinate OrdinateOf(const TBlock& b)
+{
+    const std::string yu = Upper(b.Text("YUNITS"));
+    if (yu.empty())
+        return TJcampOrdinate::Unstated;
+    if (yu.find("TRANSMIT") != std::string::npos || yu == "%T" || yu == "T")
+        return yu.find('%') != std::string::npos || yu.find("PERCENT") != std::string::npos
+                   ? TJcampOrdinate::PercentTransmittance
+                   : TJcampOrdinate::Transmittance;
+    if (yu.find("ABSORB") != std::string::npos)
+        return TJcampOrdinate::Absorbance;
+    return TJcampOrdinate::Other;
+}
+
+bool TReader::ToPoints(const std::vector<int>& blocks, int titleBlock, TJcampPoints& out,
+                       std::string& error) const
+{
+    const TBlock& first = FBlocks[static_cast<std::size_t>(blocks[0])];
+    TAxis axis;
+    if (!AxisOf(first, axis, error))
+        return false;
+    TJcampPoints pts;
+    pts.Title = FileTextToUtf8(FBlocks[static_cast<std::size_t>(titleBlock)].Text("TITLE"));
+    pts.TimeDrive = axis == TAxis::Seconds;
+    pts.Ordinate = OrdinateOf(first);
+    pts.XUnits = first.Text("XUNITS");
+    pts.YUnits = first.Text("YUNITS");
+    if (const TLabel* l = first.Find("XUNITS"))
+        pts.XUnitsLine = l->Line;
+    if (const TLabel* l = first.Find("YUNITS"))
+        pts.YUnitsLine = l->Line;
+    pts.TableLine = first.Table->Line;
+    const bool wavelength = axis == TAxis::Micrometres || axis == TAxis::Nanometres;
+    std::size_t total = 0;
+    for (int bi : blocks)
+        total += FBlocks[static_cast<std::size_t>(bi)].Table->Y.size();
+    // Every block holds a point at least; joined blocks share one each.
+    if (total - (blocks.size() - 1) > MaxSpectrumPoints) {
+        error = At(first.TitleLine) + "the spectrum's blocks hold more than " +
+                std::to_string(MaxSpectrumPoints) + " points";
+        return false;
+    }
+    pts.X.reserve(total);
+    pts.Y.reserve(total);
+    pts.Line.reserve(total);
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        const TTable& t = *FBlocks[static_cast<std::size_t>(blocks[k])].Table;
+        // Joined parts share the point where one ends and the next begins.
+        for (std::size_t i = (k > 0 ? 1 : 0); i < t.Y.size(); ++i) {
+            double x = t.XAt(i);
+            if (wavelength) {
+                if (!(x > 0)) {
+                    error = At(t.LineOf(i)) + "a wavelength of zero or less";
+                    return false;
+                }
+                x = (axis == TAxis::Micrometres ? 1e4 : 1e7) / x;
+            }
+            pts.X.push_back(x);
+            pts.Y.push_back(t.Y[i] * t.YFactor);
+            pts.Line.push_back(t.LineOf(i));
+        }
+    }
+    out = std::move(pts);
+    return true;
+}
+
 bool TReader::ToSpectrum(const std::vector<int>& blocks, int titleBlock, TSpectrum& out,
                          std::string& error) const
 {
     const TBlock& first = FBlocks[static_cast<std::size_t>(blocks[0])];
-    const std::string xu = NormalName(first.Text("XUNITS"));
-    const std::string yu = Upper(first.Text("YUNITS"));
-    enum { Wavenumber, Seconds, Micrometres, Nanometres } axis;
-    if (xu == "1CM" || xu == "CM1" || xu == "CM^1" || xu == "WAVENUMBERS" || xu == "WAVENUMBER" ||
-        xu == "WAVENUMBERS(CM1)" || xu == "1/CM")
-        axis = Wavenumber;
-    else if (xu == "SECONDS" || xu == "SECOND" || xu == "SEC" || xu == "S")
-        axis = Seconds;
-    else if (xu == "MICROMETERS" || xu == "MICROMETRES" || xu == "MICRONS" || xu == "UM")
-        axis = Micrometres;
-    else if (xu == "NANOMETERS" || xu == "NANOMETRES" || xu == "NM")
-        axis = Nanometres;
-    else {
-        const TLabel* l = first.Find("XUNITS");
-        error = (l ? At(l->Line) : At(first.TitleLine)) + "abscissa units '" + first.Text("XUNITS") +
-                "' are not wavenumbers (1/CM), micrometres, nanometres or seconds";
+    TAxis axis;
+    if (!AxisOf(first, axis, error))
         return false;
-    }
 
     TSpectrum s;
     s.Title = FileTextToUtf8(FBlocks[static_cast<std::size_t>(titleBlock)].Text("TITLE"));
     TMeasureParams& p = s.Params;
-    const bool transmittance = yu.find("TRANSMITTANCE") != std::string::npos || yu == "%T" || yu == "T";
-    p.Mode = transmittance ? 0 : yu.find("ABSORBANCE") != std::string::npos ? 1 : 2;
+    const TJcampOrdinate ordinate = OrdinateOf(first);
+    const bool transmittance =
+        ordinate == TJcampOrdinate::Transmittance || ordinate == TJcampOrdinate::PercentTransmittance;
+    p.Mode = transmittance ? 0 : ordinate == TJcampOrdinate::Absorbance ? 1 : 2;
     double scale = 1.0;
     if (transmittance) {
         // A fraction by the standard; many files hold percent all the same.
-        bool percent = yu.find('%') != std::string::npos || yu.find("PERCENT") != std::string::npos;
+        bool percent = ordinate == TJcampOrdinate::PercentTransmittance;
         if (!percent) {
             double m = 0;
             for (int bi : blocks) {
@@ -661,37 +911,56 @@ bool TReader::ToSpectrum(const std::vector<int>& blocks, int titleBlock, TSpectr
         }
         scale = percent ? 1.0 : 100.0;
     }
-    for (int bi : blocks) {
-        const TTable& t = *FBlocks[static_cast<std::size_t>(bi)].Table;
-        TSpectrumPart part;
-        part.FirstX = t.FirstX;
-        part.LastX = t.LastX;
-        part.Y.resize(t.Y.size());
-        for (std::size_t i = 0; i < t.Y.size(); ++i) {
-            part.Y[i] = t.Y[i] * t.YFactor * scale;
-            // Missing values stay missing; a factor that takes a value
-            // beyond what a curve holds is damage, not a spectrum.
-            if (!std::isnan(t.Y[i]) && !(std::fabs(part.Y[i]) <= MaxOrdinate)) {
-                error = At(t.Line) + "##YFACTOR= gives ordinates beyond the range of a curve";
-                return false;
+    const bool uniform = (axis == TAxis::Wavenumber || axis == TAxis::Seconds) &&
+                         std::all_of(blocks.begin(), blocks.end(), [&](int bi) {
+                             return FBlocks[static_cast<std::size_t>(bi)].Table->Form == TForm::Ordinates;
+                         });
+    if (uniform) {
+        for (int bi : blocks) {
+            const TTable& t = *FBlocks[static_cast<std::size_t>(bi)].Table;
+            TSpectrumPart part;
+            part.FirstX = t.FirstX;
+            part.LastX = t.LastX;
+            part.Y.resize(t.Y.size());
+            for (std::size_t i = 0; i < t.Y.size(); ++i) {
+                part.Y[i] = t.Y[i] * t.YFactor * scale;
+                // Missing values stay missing; a factor that takes a value
+                // beyond what a curve holds is damage, not a spectrum.
+                if (!std::isnan(t.Y[i]) && !(std::fabs(part.Y[i]) <= MaxOrdinate)) {
+                    error = At(t.Line) + "##YFACTOR= gives ordinates beyond the range of a curve";
+                    return false;
+                }
             }
+            s.Parts.push_back(std::move(part));
         }
-        s.Parts.push_back(std::move(part));
-    }
-    if (axis == Micrometres || axis == Nanometres) {
+    } else {
+        // Points at abscissas of their own: a point given twice (where two
+        // runs of a scan meet) counts once with the mean of its values, and
+        // the points are laid on uniform runs.
+        TJcampPoints pts;
+        if (!ToPoints(blocks, titleBlock, pts, error))
+            return false;
         std::vector<double> x, y;
-        s.Flatten(x, y);
-        for (double& v : x) {
-            if (v <= 0) {
-                error = "a wavelength of zero or less";
+        std::size_t same = 0;
+        for (std::size_t i = 0; i < pts.X.size(); ++i) {
+            const double v = pts.Y[i] * scale;
+            if (!std::isnan(v) && !(std::fabs(v) <= MaxOrdinate)) {
+                error = At(pts.Line[i]) + "an ordinate beyond the range of a curve";
                 return false;
             }
-            v = (axis == Micrometres ? 1e4 : 1e7) / v;
+            if (!x.empty() && pts.X[i] == x.back()) {
+                ++same;
+                y.back() += (v - y.back()) / static_cast<double>(same);
+            } else {
+                x.push_back(pts.X[i]);
+                y.push_back(v);
+                same = 1;
+            }
         }
         if (!PartsFromPoints(x, y, s.Parts, error))
             return false;
     }
-    if (axis == Seconds)
+    if (axis == TAxis::Seconds)
         p.ScanMode = 2;
     else {
         double scanMode;
@@ -716,7 +985,26 @@ bool TReader::ToSpectrum(const std::vector<int>& blocks, int titleBlock, TSpectr
 bool ReadJcampAll(std::string_view text, std::vector<TSpectrum>& out, std::string& error)
 {
     TReader r;
-    return r.Run(text, error) && r.SelectAll(out, error);
+    std::vector<std::pair<std::vector<int>, int>> found;
+    if (!r.Run(text, error) || !r.SelectAll(found, error))
+        return false;
+    std::vector<TSpectrum> spectra;
+    for (const auto& [blocks, title] : found) {
+        TSpectrum s;
+        if (!r.ToSpectrum(blocks, title, s, error))
+            return false;
+        spectra.push_back(std::move(s));
+    }
+    out = std::move(spectra);
+    return true;
+}
+
+bool ReadJcampPoints(std::string_view text, TJcampPoints& out, std::string& error)
+{
+    TReader r;
+    std::vector<std::pair<std::vector<int>, int>> found;
+    return r.Run(text, error) && r.SelectAll(found, error) &&
+           r.ToPoints(found.front().first, found.front().second, out, error);
 }
 
 bool ReadJcampAllFile(const std::string& path, std::vector<TSpectrum>& out, std::string& error)

@@ -3,12 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <optional>
-#include <system_error>
 
-#include "fileio/RegularFile.h"
+#include "formats/Jcamp.h"
 
 namespace {
 
@@ -311,400 +307,51 @@ bool ParseTwoColumn(std::string_view text, TSampleSpectrum& out, std::string& er
 }
 
 // ---------------------------------------------------------------------------------------------
-// JCAMP-DX
+// JCAMP-DX, through the open formats' reader: what is left here is what a sample in the beam asks of
+// the points, not of the file.
 
-// Label names compare without blanks, dashes, slashes and underscores, in upper case.
-std::string NormaliseLabel(std::string_view s)
+bool ParseJcamp(std::string_view text, TSampleSpectrum& out, std::string& error)
 {
-    std::string n;
-    for (char c : s) {
-        if (c == ' ' || c == '\t' || c == '-' || c == '/' || c == '_')
-            continue;
-        n += static_cast<char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
-    }
-    return n;
-}
-
-std::string Upper(std::string_view s)
-{
-    std::string n;
-    for (char c : s)
-        if (c != ' ' && c != '\t')
-            n += static_cast<char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
-    return n;
-}
-
-bool IsCompressionChar(char c)
-{
-    // SQZ @ A-I a-i, DIF % J-R j-r, DUP S-Z s.
-    return c == '@' || c == '%' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 's');
-}
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// Splits a data line of plain numbers (AFFN): blanks, tabs and commas separate, and a sign starts a
-// new number ("1.0-2.0" is two numbers). With `pairs`, semicolons separate as well.
-bool ReadAffnLine(std::string_view s, int lineNo, bool pairs, std::vector<double>& nums, std::string& error)
-{
-    size_t i = 0;
-    bool first = true;
-    while (i < s.size()) {
-        const char c = s[i];
-        if (c == ' ' || c == '\t' || c == ',' || (pairs && c == ';')) {
-            ++i;
-            continue;
-        }
-        if (IsDigit(c) || c == '.' || c == '+' || c == '-') {
-            const size_t start = i;
-            if (c == '+' || c == '-')
-                ++i;
-            size_t digits = 0;
-            while (i < s.size() && IsDigit(s[i]))
-                ++i, ++digits;
-            if (i < s.size() && s[i] == '.') {
-                ++i;
-                while (i < s.size() && IsDigit(s[i]))
-                    ++i, ++digits;
-            }
-            if (digits > 0 && i < s.size() && (s[i] == 'E' || s[i] == 'e')) {
-                size_t k = i + 1;
-                if (k < s.size() && (s[k] == '+' || s[k] == '-'))
-                    ++k;
-                if (k < s.size() && IsDigit(s[k])) {
-                    while (k < s.size() && IsDigit(s[k]))
-                        ++k;
-                    i = k;
-                }
-            }
-            double v = 0.0;
-            const ENumber r = digits > 0 ? ParseNumber(s.substr(start, i - start), v) : ENumber::NotANumber;
-            if (r != ENumber::Ok) {
-                error = LineMsg(lineNo, "not a number: " + Quote(s.substr(start)));
-                return false;
-            }
-            if (nums.size() >= 2 * kMaxSamplePoints) {
-                error = LineMsg(lineNo, "more than " + std::to_string(kMaxSamplePoints) + " data points");
-                return false;
-            }
-            nums.push_back(v);
-            first = false;
-            continue;
-        }
-        if (c == '?') {
-            error = LineMsg(lineNo, "missing values ('?') are not supported");
-            return false;
-        }
-        // A compressed line still begins with its abscissa in plain digits; text where the first
-        // number should be is just not data.
-        if (!first && !pairs && IsCompressionChar(c)) {
-            error = LineMsg(lineNo,
-                            "compressed data (SQZ/DIF/DUP) is not supported; "
-                            "save the file with plain numbers (AFFN)");
-            return false;
-        }
-        error =
-            LineMsg(lineNo, first ? "not a number: " + Quote(s.substr(i))
-                                  : "unexpected character " + Quote(s.substr(i, 1)) + " in the data table");
+    TJcampPoints j;
+    if (!ReadJcampPoints(text, j, error))
+        return false;
+    const int unitsLine = static_cast<int>(j.XUnitsLine ? j.XUnitsLine : j.TableLine);
+    if (j.TimeDrive) {
+        error = LineMsg(unitsLine, "abscissa unit " + Quote(j.XUnits) + " is not supported (expected 1/CM)");
         return false;
     }
-    return true;
-}
-
-class TJcampReader {
-public:
-    bool Parse(std::string_view text, TSampleSpectrum& out, std::string& error);
-
-private:
-    enum class ETable { None, XYData, XYPairs };
-
-    void ResetBlock();
-    bool OnLabel(const std::string& label, std::string_view value, int lineNo, std::string& error);
-    bool OnDataLine(std::string_view line, int lineNo, std::string& error);
-    bool Finish(int lastLine, TSampleSpectrum& out, std::string& error);
-    bool LabelNumber(const std::string& label, std::string_view value, int lineNo, double& v,
-                     std::string& error);
-
-    struct TRow {
-        int Line;
-        double X;
-        size_t FirstY;
-        size_t Count;
-    };
-
-    double XFactor = 1.0, YFactor = 1.0;
-    std::optional<double> FirstX, LastX;
-    std::optional<size_t> NPoints;
-    int NPointsLine = 0;
-    std::string XUnits, YUnits;
-    int XUnitsLine = 0, YUnitsLine = 0;
-
-    ETable Table = ETable::None;  // the table being read (or read, once TableDone)
-    bool TableDone = false;
-    int TableLine = 0;
-    int LastDataLine = 0;
-    std::vector<TRow> Rows;
-    std::vector<double> Ys;
-    std::vector<TPoint> Pairs;  // PEAK TABLE / XYPOINTS in file units
-    std::optional<double> PendingX;
-    std::vector<double> Nums;
-};
-
-void TJcampReader::ResetBlock()
-{
-    XFactor = YFactor = 1.0;
-    FirstX.reset();
-    LastX.reset();
-    NPoints.reset();
-    XUnits.clear();
-    YUnits.clear();
-}
-
-bool TJcampReader::LabelNumber(const std::string& label, std::string_view value, int lineNo, double& v,
-                               std::string& error)
-{
-    if (ParseNumber(Trim(value), v) != ENumber::Ok) {
-        error = LineMsg(lineNo, "##" + label + " is not a number: " + Quote(Trim(value)));
-        return false;
-    }
-    return true;
-}
-
-bool TJcampReader::OnLabel(const std::string& label, std::string_view value, int lineNo, std::string& error)
-{
-    const std::string form = Upper(value);
-    if (label == "XYDATA") {
-        if (form != "(X++(Y..Y))") {
-            error = LineMsg(lineNo, "data table form " + Quote(Trim(value)) + " is not supported");
-            return false;
-        }
-        Table = ETable::XYData;
-        TableLine = lineNo;
-    } else if (label == "PEAKTABLE" || label == "XYPOINTS") {
-        if (form != "(XY..XY)") {
-            error = LineMsg(lineNo, "data table form " + Quote(Trim(value)) + " is not supported");
-            return false;
-        }
-        Table = ETable::XYPairs;
-        TableLine = lineNo;
-    } else if (label == "NTUPLES") {
-        error = LineMsg(lineNo, "NTUPLES tables are not supported");
-        return false;
-    } else if (label == "XFACTOR" || label == "YFACTOR") {
-        double v = 0.0;
-        if (!LabelNumber(label, value, lineNo, v, error))
-            return false;
-        if (v == 0.0) {
-            error = LineMsg(lineNo, "##" + label + " is zero");
-            return false;
-        }
-        (label == "XFACTOR" ? XFactor : YFactor) = v;
-    } else if (label == "FIRSTX" || label == "LASTX") {
-        double v = 0.0;
-        if (!LabelNumber(label, value, lineNo, v, error))
-            return false;
-        (label == "FIRSTX" ? FirstX : LastX) = v;
-    } else if (label == "NPOINTS") {
-        double v = 0.0;
-        if (!LabelNumber(label, value, lineNo, v, error))
-            return false;
-        if (v < 0.0 || v != std::floor(v)) {
-            error = LineMsg(lineNo, "##NPOINTS is not a count: " + Quote(Trim(value)));
-            return false;
-        }
-        if (v > static_cast<double>(kMaxSamplePoints)) {
-            error = LineMsg(lineNo, "##NPOINTS=" + FormatValue(v) + " exceeds the limit of " +
-                                        std::to_string(kMaxSamplePoints) + " points");
-            return false;
-        }
-        NPoints = static_cast<size_t>(v);
-        NPointsLine = lineNo;
-    } else if (label == "XUNITS") {
-        XUnits = form;
-        XUnitsLine = lineNo;
-    } else if (label == "YUNITS") {
-        YUnits = form;
-        YUnitsLine = lineNo;
-    }
-    // Every other label (titles, origin, vendor labels ##$...) carries nothing the beam needs.
-    return true;
-}
-
-bool TJcampReader::OnDataLine(std::string_view line, int lineNo, std::string& error)
-{
-    Nums.clear();
-    if (!ReadAffnLine(line, lineNo, Table == ETable::XYPairs, Nums, error))
-        return false;
-    if (Nums.empty())
-        return true;
-    LastDataLine = lineNo;
-    if (Table == ETable::XYPairs) {
-        for (double v : Nums) {
-            if (!PendingX) {
-                PendingX = v;
-                continue;
-            }
-            if (Pairs.size() >= kMaxSamplePoints) {
-                error = LineMsg(lineNo, "more than " + std::to_string(kMaxSamplePoints) + " data points");
-                return false;
-            }
-            Pairs.push_back({*PendingX, v, lineNo});
-            PendingX.reset();
-        }
-        return true;
-    }
-    if (Nums.size() < 2) {
-        error = LineMsg(lineNo, "an abscissa without ordinates");
-        return false;
-    }
-    const size_t count = Nums.size() - 1;
-    if (Ys.size() + count > kMaxSamplePoints) {
-        error = LineMsg(lineNo, "more than " + std::to_string(kMaxSamplePoints) + " data points");
-        return false;
-    }
-    if (NPoints && Ys.size() + count > *NPoints) {
-        error = LineMsg(lineNo, "more ordinates than ##NPOINTS=" + std::to_string(*NPoints));
-        return false;
-    }
-    Rows.push_back({lineNo, Nums[0], Ys.size(), count});
-    Ys.insert(Ys.end(), Nums.begin() + 1, Nums.end());
-    return true;
-}
-
-bool TJcampReader::Parse(std::string_view text, TSampleSpectrum& out, std::string& error)
-{
-    TLineCursor cursor(text);
-    std::string_view raw;
-    while (cursor.Next(raw)) {
-        const int lineNo = cursor.Number();
-        std::string_view line = raw;
-        if (const size_t c = line.find("$$"); c != std::string_view::npos)
-            line = line.substr(0, c);
-        line = Trim(line);
-        if (line.empty())
-            continue;
-        if (line.substr(0, 2) == "##") {
-            const size_t eq = line.find('=');
-            if (eq == std::string_view::npos) {
-                error = LineMsg(lineNo, "label without '=': " + Quote(line));
-                return false;
-            }
-            const std::string label = NormaliseLabel(line.substr(2, eq - 2));
-            if (Table != ETable::None)
-                TableDone = true;
-            // The first block with a data table is the spectrum; a link block around it or blocks
-            // after it do not matter.
-            if (TableDone && (label == "END" || label == "TITLE"))
-                break;
-            if (label == "TITLE")
-                ResetBlock();
-            // Labels may trail the table; a second table in the same block is not read.
-            if (TableDone && (label == "XYDATA" || label == "PEAKTABLE" || label == "XYPOINTS"))
-                continue;
-            if (!OnLabel(label, line.substr(eq + 1), lineNo, error))
-                return false;
-            continue;
-        }
-        if (Table != ETable::None && !TableDone && !OnDataLine(line, lineNo, error))
-            return false;
-        // Other lines continue a label's value (a long title or comment); nothing to read there.
-    }
-    return Finish(std::max(cursor.Number(), 1), out, error);
-}
-
-bool TJcampReader::Finish(int lastLine, TSampleSpectrum& out, std::string& error)
-{
-    if (Table == ETable::None) {
-        error = LineMsg(lastLine, "no ##XYDATA, ##PEAK TABLE or ##XYPOINTS table found");
-        return false;
-    }
-    const int endLine = LastDataLine ? LastDataLine : TableLine;
-
-    // Abscissa unit: wavenumbers, or wavelengths turned into wavenumbers.
-    double (*toWavenumber)(double) = [](double x) { return x; };
-    if (XUnits == "MICROMETERS" || XUnits == "MICRONS" || XUnits == "UM")
-        toWavenumber = [](double x) { return 1.0e4 / x; };
-    else if (XUnits == "NANOMETERS" || XUnits == "NM")
-        toWavenumber = [](double x) { return 1.0e7 / x; };
-    else if (!XUnits.empty() && XUnits != "1/CM" && XUnits != "CM-1" && XUnits != "CM^-1") {
-        error = LineMsg(XUnitsLine, "abscissa unit " + Quote(XUnits) + " is not supported (expected 1/CM)");
-        return false;
-    }
-
     EOrdinate kind = EOrdinate::Transmittance;
-    if (YUnits.find("ABSORB") != std::string::npos)
-        kind = EOrdinate::Absorbance;
-    else if (YUnits.find("TRANSMIT") != std::string::npos || YUnits == "%T" || YUnits == "T")
-        kind = (YUnits.find('%') != std::string::npos || YUnits.find("PERCENT") != std::string::npos)
-                   ? EOrdinate::Percent
-                   : EOrdinate::Transmittance;
-    else if (!YUnits.empty()) {
-        error = LineMsg(YUnitsLine,
-                        "ordinate unit " + Quote(YUnits) + " is neither transmittance nor absorbance");
-        return false;
+    switch (j.Ordinate) {
+        case TJcampOrdinate::Unstated:
+        case TJcampOrdinate::Transmittance:
+            break;
+        case TJcampOrdinate::PercentTransmittance:
+            kind = EOrdinate::Percent;
+            break;
+        case TJcampOrdinate::Absorbance:
+            kind = EOrdinate::Absorbance;
+            break;
+        case TJcampOrdinate::Other:
+            error = LineMsg(static_cast<int>(j.YUnitsLine),
+                            "ordinate unit " + Quote(j.YUnits) + " is neither transmittance nor absorbance");
+            return false;
     }
-
     std::vector<TPoint> pts;
-    if (Table == ETable::XYPairs) {
-        if (PendingX) {
-            error = LineMsg(endLine, "the table ends with an abscissa without its ordinate");
+    pts.reserve(j.X.size());
+    for (size_t i = 0; i < j.X.size(); ++i) {
+        const int line = static_cast<int>(j.Line[i]);
+        if (std::isnan(j.Y[i])) {
+            error = LineMsg(line, "missing values ('?') are not supported");
             return false;
         }
-        if (NPoints && *NPoints != Pairs.size()) {
-            error = LineMsg(endLine, "the table holds " + std::to_string(Pairs.size()) +
-                                         " points but ##NPOINTS is " + std::to_string(*NPoints));
+        if (!(j.X[i] > 0.0) || !std::isfinite(j.X[i])) {
+            error = LineMsg(line, "abscissa does not give a positive wavenumber");
             return false;
         }
-        pts = std::move(Pairs);
-        for (TPoint& p : pts) {
-            p.X = p.X * XFactor;
-            p.Y *= YFactor;
-        }
-    } else {
-        if (!FirstX || !LastX || !NPoints) {
-            error = LineMsg(TableLine, "##XYDATA needs ##FIRSTX, ##LASTX and ##NPOINTS");
-            return false;
-        }
-        if (*NPoints < 2 || *FirstX == *LastX) {
-            error =
-                LineMsg(NPointsLine, "##FIRSTX, ##LASTX and ##NPOINTS do not describe two or more abscissas");
-            return false;
-        }
-        // Every ordinate's abscissa follows from the spacing; the abscissa opening each line is
-        // only a check, written rounded to the file's precision.
-        const double delta = (*LastX - *FirstX) / static_cast<double>(*NPoints - 1);
-        for (const TRow& row : Rows) {
-            const double expected = *FirstX + static_cast<double>(row.FirstY) * delta;
-            const double given = row.X * XFactor;
-            const double tolerance = std::abs(delta) + 0.5 * std::abs(XFactor) + 1e-7 * std::abs(expected);
-            if (std::abs(given - expected) > tolerance) {
-                error = LineMsg(row.Line, "abscissa " + FormatValue(given) +
-                                              " disagrees with ##FIRSTX, ##LASTX and "
-                                              "##NPOINTS (expected " +
-                                              FormatValue(expected) + ")");
-                return false;
-            }
-        }
-        if (Ys.size() != *NPoints) {
-            error = LineMsg(endLine, "the table holds " + std::to_string(Ys.size()) +
-                                         " ordinates but ##NPOINTS is " + std::to_string(*NPoints));
-            return false;
-        }
-        pts.reserve(Ys.size());
-        for (const TRow& row : Rows)
-            for (size_t k = row.FirstY; k < row.FirstY + row.Count; ++k)
-                pts.push_back({*FirstX + static_cast<double>(k) * delta, Ys[k] * YFactor, row.Line});
+        pts.push_back({j.X[i], j.Y[i], line});
     }
-    for (TPoint& p : pts) {
-        p.X = toWavenumber(p.X);
-        if (!(p.X > 0.0) || !std::isfinite(p.X)) {
-            error = LineMsg(p.Line, "abscissa does not give a positive wavenumber");
-            return false;
-        }
-    }
-    return FinishSpectrum(pts, kind, endLine, out, error);
+    const int lastLine = static_cast<int>(j.Line.empty() ? j.TableLine : j.Line.back());
+    return FinishSpectrum(pts, kind, lastLine, out, error);
 }
 
 bool LooksLikeJcamp(std::string_view text)
@@ -820,56 +467,16 @@ bool ParseSampleSpectrum(std::string_view text, TSampleSpectrum& out, std::strin
         error = LineMsg(line, "binary data (a NUL byte); not a text file");
         return false;
     }
-    if (LooksLikeJcamp(text)) {
-        TJcampReader reader;
-        return reader.Parse(text, out, error);
-    }
+    if (LooksLikeJcamp(text))
+        return ParseJcamp(text, out, error);
     return ParseTwoColumn(text, out, error);
 }
 
 bool LoadSampleSpectrum(const std::string& path, TSampleSpectrum& out, std::string& error)
 {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) {
-        error = path + ": is a folder, not a file";
-        return false;
-    }
-    const auto tooLarge = [&] {
-        error = path + ": the file is larger than " + std::to_string(kMaxSampleFileBytes / (1024 * 1024)) +
-                " MiB";
-        return false;
-    };
-    if (fs::is_regular_file(path, ec)) {
-        const auto size = fs::file_size(path, ec);
-        if (!ec && size > kMaxSampleFileBytes)
-            return tooLarge();
-    }
-    // A FIFO would keep the open waiting for a writer, a device never end.
-    if (fs::exists(path, ec) && !IsRegularFile(path)) {
-        error = path + ": not a regular file";
-        return false;
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = path + ": cannot open the file";
-        return false;
-    }
-    // Read in pieces up to the limit: the size asked beforehand means nothing for a pipe or a
-    // device, and a file may grow while it is read.
     std::string text;
-    std::vector<char> chunk(1 << 16);
-    while (file) {
-        file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        const auto got = static_cast<size_t>(file.gcount());
-        if (text.size() + got > kMaxSampleFileBytes)
-            return tooLarge();
-        text.append(chunk.data(), got);
-    }
-    if (file.bad()) {
-        error = path + ": read error";
+    if (!ReadTextFile(path, text, error))
         return false;
-    }
     TSampleSpectrum s;
     if (!ParseSampleSpectrum(text, s, error)) {
         error = path + ": " + error;

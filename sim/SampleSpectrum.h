@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/Jcamp.h"
+
 // A sample placed in the simulated instrument's beam, as a transmittance curve.
 struct TSampleSpectrum {
     std::vector<double> X;  // wavenumbers, cm-1, ascending after loading
@@ -30,9 +32,10 @@ TSampleSpectrum BuiltinQuartzPellet(double quartzMg);
 // starts with "quartz:" but the amount is missing or out of range.
 bool ParseQuartzSample(const std::string& source, double& quartzMg, std::string& error);
 
-// Limits on what a sample file may hold; anything larger is refused before it is stored.
-inline constexpr std::size_t kMaxSampleFileBytes = 64u * 1024u * 1024u;
-inline constexpr std::size_t kMaxSamplePoints = 1000000;
+// Limits on what a sample file may hold, those of the open formats' readers; anything larger is
+// refused before it is stored.
+inline constexpr std::size_t kMaxSampleFileBytes = MaxTextFileBytes;
+inline constexpr std::size_t kMaxSamplePoints = MaxSpectrumPoints;
 
 // Reads a two-column text file or a JCAMP-DX file; on failure returns false and a message naming the line.
 //
@@ -42,10 +45,14 @@ inline constexpr std::size_t kMaxSamplePoints = 1000000;
 // number are taken as headers before the first data line and are errors after it. When every
 // transmittance lies within -0.05..1.5 the column holds fractions and is scaled to percent.
 //
-// JCAMP-DX (the file's first line starts with "##"): ##XYDATA=(X++(Y..Y)) in plain numbers with
-// ##FIRSTX, ##LASTX, ##NPOINTS (the count must match exactly), ##XFACTOR, ##YFACTOR; or
-// ##PEAK TABLE= / ##XYPOINTS=(XY..XY). Ordinates in TRANSMITTANCE (fraction, or percent when some
-// value exceeds 1.5) or ABSORBANCE. Compressed tables (SQZ/DIF/DUP) are refused.
+// JCAMP-DX (the file's first line starts with "##"), read by the open formats' reader (formats/Jcamp.h)
+// and held to its rules: blocks closed by ##END=, the first infrared spectrum of the file (the parts
+// of a scan written as a compound file joined); ##XYDATA=(X++(Y..Y)) in plain numbers or compressed
+// (SQZ/DIF/DUP) with ##FIRSTX, ##LASTX, ##NPOINTS (the count must match exactly), ##XFACTOR,
+// ##YFACTOR; or ##PEAK TABLE= / ##XYPOINTS=(XY..XY) in plain numbers, each point kept at its own
+// abscissa. Abscissas in 1/CM (also when no unit is given), micrometres or nanometres. Ordinates in
+// TRANSMITTANCE (fraction, or percent when some value exceeds 1.5, or when the unit says percent),
+// ABSORBANCE, or no unit (taken as transmittance); missing values ('?') are refused.
 //
 // Both: abscissas may rise or fall but must be monotonic (a repeated abscissa is averaged);
 // transmittances must lie within -10..1000 % and are clipped at 0; the data must reach into the

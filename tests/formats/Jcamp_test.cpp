@@ -1,9 +1,11 @@
 #include "formats/Jcamp.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -273,6 +275,193 @@ TEST(JcampReader, LongDateIsReadWhenItIsADate)
         ASSERT_TRUE(ReadJcamp(text, s, error)) << error;
         EXPECT_EQ(s.LongDate, read) << value;
     }
+}
+
+// Tables of (XY..XY) pairs: every point at its own abscissa for the reader
+// of points, on uniform runs for the spectrum.
+TEST(JcampReader, TablesOfPairsKeepEveryPoint)
+{
+    struct TCase {
+        const char* Name;
+        std::string Text;
+        std::vector<double> X, Y;
+        std::vector<std::size_t> Lines;
+        TJcampOrdinate Ordinate;
+        std::vector<double> GridY;  // the spectrum's ordinates from FirstX to LastX
+    };
+    const std::string head = "##TITLE=pairs\n##JCAMP-DX=4.24\n";  // lines 1-2
+    const TCase cases[] = {
+        {"factors, a pair split over two lines, blanks, commas and semicolons",
+         head + "##XUNITS=1/CM\n##YUNITS=ABSORBANCE\n##XFACTOR=100\n##YFACTOR=0.5\n##XYPOINTS=(XY..XY)\n"
+                "10,1; 9,2\n8\n3 $$ the end\n##END=\n",
+         {1000, 900, 800},
+         {0.5, 1, 1.5},
+         {8, 8, 10},
+         TJcampOrdinate::Absorbance,
+         {0.5, 1, 1.5}},
+        {"a peak table at uneven abscissas, laid on an even grid for the spectrum",
+         head + "##XUNITS=1/CM\n##YUNITS=%T\n##NPOINTS=4\n##PEAK TABLE=(XY..XY)\n1600,20 1500,60\n1200,80 "
+                "1000,90\n"
+                "##END=\n",
+         {1600, 1500, 1200, 1000},
+         {20, 60, 80, 90},
+         {7, 7, 8, 8},
+         TJcampOrdinate::PercentTransmittance,
+         {20, 60 + 20.0 / 3, 80, 90}},
+        {"a block with both kinds gives its ##XYDATA=",
+         head + "##YUNITS=TRANSMITTANCE\n##PEAK TABLE=(XY..XY)\n1500,0.1\n##FIRSTX=1000\n##LASTX=998\n"
+                "##NPOINTS=3\n##XYDATA=(X++(Y..Y))\n1000 0.5 0.6 0.7\n##XYPOINTS=(XY..XY)\n1,2\n##END=\n",
+         {1000, 999, 998},
+         {0.5, 0.6, 0.7},
+         {10, 10, 10},
+         TJcampOrdinate::Transmittance,
+         {50, 60, 70}},
+        {"a point given twice counts once with the mean of its values",
+         head + "##YUNITS=ABSORBANCE\n##XYPOINTS=(XY..XY)\n1002,1\n1001,2\n1001,4\n1000,5\n##END=\n",
+         {1002, 1001, 1001, 1000},
+         {1, 2, 4, 5},
+         {5, 6, 7, 8},
+         TJcampOrdinate::Absorbance,
+         {1, 3, 5}},
+        {"labels after the table, no abscissa unit: wavenumbers",
+         head + "##XYDATA=(X++(Y..Y))\n500 1 2\n502 3\n##FIRSTX=500\n##LASTX=502\n##NPOINTS=3\n##END=\n",
+         {500, 501, 502},
+         {1, 2, 3},
+         {4, 4, 5},
+         TJcampOrdinate::Unstated,
+         {1, 2, 3}},
+        {"wavelengths become wavenumbers point by point",
+         head + "##XUNITS=MICROMETERS\n##YUNITS=ABSORBANCE\n##XYPOINTS=(XY..XY)\n5,1\n10,2\n20,3\n25,4\n##"
+                "END=\n",
+         {2000, 1000, 500, 400},
+         {1, 2, 3, 4},
+         {6, 7, 8, 9},
+         TJcampOrdinate::Absorbance,
+         {1, 1 + 8.0 / 15, 2 + 2.0 / 15, 4}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TJcampPoints pts;
+        std::string error;
+        ASSERT_TRUE(ReadJcampPoints(c.Text, pts, error)) << error;
+        EXPECT_EQ(pts.Title, "pairs");
+        EXPECT_EQ(pts.Ordinate, c.Ordinate);
+        ASSERT_EQ(pts.X.size(), c.X.size());
+        ASSERT_EQ(pts.Y.size(), c.X.size());
+        EXPECT_EQ(pts.Line, c.Lines);
+        for (size_t i = 0; i < c.X.size(); ++i) {
+            EXPECT_NEAR(pts.X[i], c.X[i], 1e-9) << i;
+            EXPECT_NEAR(pts.Y[i], c.Y[i], 1e-9) << i;
+        }
+
+        TSpectrum s;
+        ASSERT_TRUE(ReadJcamp(c.Text, s, error)) << error;
+        ASSERT_EQ(s.Parts.size(), 1u);
+        EXPECT_DOUBLE_EQ(s.Parts[0].FirstX, c.X.front());
+        EXPECT_DOUBLE_EQ(s.Parts[0].LastX, c.X.back());
+        ASSERT_EQ(s.Parts[0].Y.size(), c.GridY.size());
+        for (size_t i = 0; i < c.GridY.size(); ++i)
+            EXPECT_NEAR(s.Parts[0].Y[i], c.GridY[i], 1e-9) << i;
+    }
+}
+
+// The two parts of a scan written by this program come back as one run of
+// points, the point where they meet once, each point with its line.
+TEST(JcampReader, PointsOfAJoinedScanCountTheSharedPointOnce)
+{
+    const TSpectrum s = TwoPartScan(1);
+    TJcampPoints pts;
+    std::string error;
+    ASSERT_TRUE(ReadJcampPoints(WriteJcamp(s), pts, error)) << error;
+    EXPECT_EQ(pts.Title, s.Title);
+    EXPECT_FALSE(pts.TimeDrive);
+    std::vector<double> x, y;
+    s.Flatten(x, y);
+    ASSERT_EQ(pts.X.size(), x.size());
+    ASSERT_EQ(pts.Line.size(), x.size());
+    for (size_t i = 0; i < x.size(); ++i) {
+        ASSERT_NEAR(pts.X[i], x[i], 1e-9) << i;
+        ASSERT_NEAR(pts.Y[i], y[i], 1e-7) << i;
+    }
+    EXPECT_TRUE(std::is_sorted(pts.Line.begin(), pts.Line.end()));
+    EXPECT_GT(pts.Line.front(), pts.TableLine);
+}
+
+TEST(JcampReader, RefusesDamagedTablesNamingTheLine)
+{
+    const std::string head = "##TITLE=t\n##XUNITS=1/CM\n##YUNITS=ABSORBANCE\n";  // lines 1-3
+    const std::string xy = head + "##FIRSTX=1000\n##LASTX=996\n##NPOINTS=5\n##XYDATA=(X++(Y..Y))\n";  // to 7
+    struct TCase {
+        const char* Name;
+        std::string Text;
+        const char* Where;
+        const char* What;
+    };
+    const TCase cases[] = {
+        {"a pair without its ordinate", head + "##XYPOINTS=(XY..XY)\n1000,1 999\n##END=\n",
+         "line 6:", "without its ordinate"},
+        {"the file ends on a pair without its ordinate", head + "##PEAK TABLE=(XY..XY)\n1000,1 999\n",
+         "line 5:", "without its ordinate"},
+        {"differences among pairs", head + "##XYPOINTS=(XY..XY)\n1000,1\n999J\n##END=\n",
+         "line 6:", "compressed"},
+        {"fewer pairs than announced", head + "##NPOINTS=3\n##XYPOINTS=(XY..XY)\n1000,1 999,2\n##END=\n",
+         "line 7:", "holds 2 points but ##NPOINTS is 3"},
+        {"more pairs than announced", head + "##NPOINTS=1\n##XYPOINTS=(XY..XY)\n1000,1 999,2\n##END=\n",
+         "line 6:", "##NPOINTS=1"},
+        {"a missing abscissa", head + "##XYPOINTS=(XY..XY)\n?,1\n##END=\n", "line 5:", "missing abscissa"},
+        {"a table of no pairs", head + "##XYPOINTS=(XY..XY)\n##END=\n", "line 5:", "no points"},
+        {"another form of ##XYDATA=", head + "##XYDATA=(XY..XY)\n1000,1\n##END=\n",
+         "line 4:", "not supported"},
+        {"a factor that is no number, where it stands", head + "##YFACTOR=abc\n##END=\n",
+         "line 4:", "##YFACTOR is not a number"},
+        {"a zero factor", head + "##XFACTOR=0\n##END=\n", "line 4:", "##XFACTOR is zero"},
+        {"a count beyond the limit", head + "##NPOINTS=1000001\n##END=\n", "line 4:", "limit"},
+        {"a table cut off: its count before the missing end", xy + "1000 1 2\n",
+         "line 8:", "holds 2 ordinates but ##NPOINTS is 5"},
+        {"the spacing's labels nowhere in the block", head + "##XYDATA=(X++(Y..Y))\n1000 1 2\n##END=\n",
+         "line 4:", "##FIRSTX"},
+        {"a lost line", xy + "1000 1\n997 1 1\n996 1\n##END=\n", "line 9:", "disagrees with ##FIRSTX="},
+        {"no table", head + "##END=\n", "line 4:", "no ##XYDATA"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSpectrum s;
+        TJcampPoints pts;
+        std::string error, pointsError;
+        EXPECT_FALSE(ReadJcamp(c.Text, s, error));
+        EXPECT_NE(error.find(c.Where), std::string::npos) << error;
+        EXPECT_NE(error.find(c.What), std::string::npos) << error;
+        EXPECT_FALSE(ReadJcampPoints(c.Text, pts, pointsError));
+        EXPECT_EQ(pointsError, error);
+    }
+}
+
+// Without ##NPOINTS= a table of pairs is bounded all the same.
+TEST(JcampReader, BoundsATableOfPairsWithoutACount)
+{
+    std::string text = "##TITLE=t\n##XYPOINTS=(XY..XY)\n";
+    text.reserve(text.size() + 8 * (MaxSpectrumPoints + 1) + 8);
+    for (std::size_t i = 0; i <= MaxSpectrumPoints; ++i)
+        text += "1 1\n";
+    text += "##END=\n";
+    TJcampPoints pts;
+    std::string error;
+    EXPECT_FALSE(ReadJcampPoints(text, pts, error));
+    EXPECT_NE(error.find("line " + std::to_string(MaxSpectrumPoints + 3) + ":"), std::string::npos) << error;
+    EXPECT_NE(error.find("more than"), std::string::npos) << error;
+}
+
+TEST(JcampReader, ReadsOnlyRegularFilesNamingThePath)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("zq735_jcamp_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    TSpectrum s;
+    std::string error;
+    EXPECT_FALSE(ReadJcampFile(dir.string(), s, error));
+    EXPECT_EQ(error, dir.string() + ": is a folder, not a file");
+    EXPECT_FALSE(ReadJcampFile((dir / "none.jdx").string(), s, error));
+    EXPECT_EQ(error, (dir / "none.jdx").string() + ": cannot open the file");
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "formats/Jcamp.h"
 
 using ::testing::HasSubstr;
 
@@ -130,6 +133,8 @@ TEST(SampleSpectrum, LoadsTextAndJcampFiles)
          696,
          700,
          {{700, 31.6227766}, {699, 102.3292992}, {698, 10}, {697, 1}, {696, 100}}},
+        // SQZ, DIF and DUP, the second line opening with the DIF check value
+        {"compressed.jdx", 996, 1000, {{1000, 95}, {999, 90}, {998, 90}, {997, 90}, {996, 85}}},
     };
     for (const TGoodFile& f : files) {
         SCOPED_TRACE(f.Name);
@@ -153,7 +158,6 @@ TEST(SampleSpectrum, RefusesBrokenFilesNamingTheLine)
         const char* What;
     };
     const TCase cases[] = {
-        {"compressed.jdx", "line 9:", "compressed"},
         {"garbage_line4.csv", "line 4:", "'#70'"},
         {"truncated.jdx", "line 10:", "holds 6 ordinates but ##NPOINTS is 10"},
     };
@@ -224,6 +228,43 @@ TEST(SampleSpectrum, ParsesTheLessCommonForms)
     }
 }
 
+// What the window exports goes into the beam point by point: a scan of two spacings written as a
+// compound file of two DIFDUP blocks, %T as fractions, absorbance as it is.
+TEST(SampleSpectrum, TakesTheCompressedScansTheWindowExports)
+{
+    const auto percent = [](double x) { return 50.0 + 40.0 * std::sin(x / 37.0); };
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode == 0 ? "%T" : "absorbance");
+        const auto written = [&](double x) {
+            return mode == 0 ? percent(x) : -std::log10(percent(x) / 100.0);
+        };
+        TSpectrum scan;
+        scan.Params.Mode = static_cast<uint8_t>(mode);
+        TSpectrumPart high{4000, 2000, {}}, low{2000, 400, {}};
+        for (int i = 0; i <= 1000; ++i)
+            high.Y.push_back(written(4000.0 - 2.0 * i));
+        for (int i = 0; i <= 1600; ++i)
+            low.Y.push_back(written(2000.0 - 1.0 * i));
+        scan.Parts = {high, low};
+        FillRangesFromData(scan);
+        TJcampWriteOptions options;
+        options.Form = TJcampForm::DifDup;
+        const std::string text = WriteJcamp(scan, options);
+        ASSERT_NE(text.find("##BLOCKS=2"), std::string::npos);
+
+        TSampleSpectrum s;
+        std::string error;
+        ASSERT_TRUE(ParseSampleSpectrum(text, s, error)) << error;
+        ASSERT_EQ(s.X.size(), 2601u) << "the point at 2000 cm-1 once";
+        ASSERT_EQ(s.T.size(), s.X.size());
+        EXPECT_DOUBLE_EQ(s.X.front(), 400.0);
+        EXPECT_DOUBLE_EQ(s.X.back(), 4000.0);
+        EXPECT_TRUE(std::is_sorted(s.X.begin(), s.X.end()));
+        for (size_t i = 0; i < s.X.size(); ++i)
+            ASSERT_NEAR(s.T[i], percent(s.X[i]), 1e-4) << "at " << s.X[i];
+    }
+}
+
 TEST(SampleSpectrum, RefusesBadContentNamingTheLine)
 {
     const std::string jcampHead = "##TITLE=t\n##XUNITS=1/CM\n##YUNITS=TRANSMITTANCE\n";  // lines 1-3
@@ -259,7 +300,7 @@ TEST(SampleSpectrum, RefusesBadContentNamingTheLine)
         {"other table form", xyHead + "##XYDATA=(XY..XY)\n", "line 7:", "not supported"},
         {"unknown ordinate unit",
          "##TITLE=t\n##YUNITS=ARBITRARY UNITS\n##FIRSTX=1000\n##LASTX=999\n##NPOINTS=2\n"
-         "##XYDATA=(X++(Y..Y))\n1000 5 6\n",
+         "##XYDATA=(X++(Y..Y))\n1000 5 6\n##END=\n",
          "line 2:", "ARBITRARY"},
         {"more than NPOINTS", xyHead + "##XYDATA=(X++(Y..Y))\n1000 .5 .5 .5\n997 .5 .5 .5\n",
          "line 9:", "##NPOINTS=5"},
@@ -269,14 +310,24 @@ TEST(SampleSpectrum, RefusesBadContentNamingTheLine)
          jcampHead + "##FIRSTX=1000\n##LASTX=900\n##NPOINTS=1000\n##XYDATA=(X++(Y..Y))\n"
                      "1000 .5 .5 .5\n997 .5 .5 .5\n",
          "line 9:", "disagrees"},
-        {"missing value", xyHead + "##XYDATA=(X++(Y..Y))\n1000 .5 ? .5\n", "line 8:", "missing"},
+        {"missing value", xyHead + "##XYDATA=(X++(Y..Y))\n1000 .5 ? .5 .5 .5\n##END=\n",
+         "line 8:", "missing"},
+        // Letters are compressed digits, up to the first that is none.
         {"text in the table", xyHead + "##XYDATA=(X++(Y..Y))\n1000 .5 .5\nhello world\n",
-         "line 9:", "not a number"},
+         "line 9:", "unexpected character 'w'"},
         {"stray character", xyHead + "##XYDATA=(X++(Y..Y))\n1000 .5 .5 ! .5\n",
          "line 8:", "unexpected character"},
         {"pair without ordinate", jcampHead + "##PEAK TABLE=(XY..XY)\n1000,.5 999\n",
          "line 5:", "without its ordinate"},
         {"label without =", jcampHead + "##XYDATA\n", "line 4:", "'='"},
+        {"block without its end", xyHead + "##XYDATA=(X++(Y..Y))\n1000 .5 .5 .5 .5 .5\n",
+         "line 8:", "##END="},
+        {"time drive",
+         "##TITLE=t\n##XUNITS=SECONDS\n##FIRSTX=0\n##LASTX=1\n##NPOINTS=2\n##XYDATA=(X++(Y..Y))\n0 50 "
+         "60\n##END=\n",
+         "line 2:", "SECONDS"},
+        {"points out of order", jcampHead + "##XYPOINTS=(XY..XY)\n1000,50\n990,55\n995,60\n##END=\n",
+         "line 7:", "order"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

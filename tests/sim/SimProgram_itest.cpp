@@ -9,10 +9,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "formats/Jcamp.h"
 #include "tests/support/TestTime.h"
 
 namespace {
@@ -171,4 +175,44 @@ TEST_F(SimProgram, BadOptionsAreNamedAndExitWithTwo)
         EXPECT_NE(text.find(word), std::string::npos) << word;
     ::close(help.Out);
     ::close(help.Err);
+}
+
+// A sample as the window exports it (a compound file of the two spacings of a scan, DIFDUP) goes
+// into the beam; the same file cut short is refused before any device is made, naming its line.
+TEST_F(SimProgram, TakesACompressedSampleAndRefusesOneCutShort)
+{
+    TSpectrum scan;
+    TSpectrumPart high{4000, 2000, {}}, low{2000, 400, {}};
+    for (int i = 0; i <= 1000; ++i)
+        high.Y.push_back(60.0 + 30.0 * std::cos(i * 0.02));
+    for (int i = 0; i <= 1600; ++i)
+        low.Y.push_back(i == 0 ? high.Y.back() : 50.0 + 40.0 * std::sin(i * 0.013));
+    scan.Parts = {high, low};
+    FillRangesFromData(scan);
+    TJcampWriteOptions options;
+    options.Form = TJcampForm::DifDup;
+    const std::string text = WriteJcamp(scan, options);
+
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("zq735_sim_sample_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string good = (dir / "film.jdx").string(), cut = (dir / "cut.jdx").string();
+    std::ofstream(good, std::ios::binary) << text;
+    std::ofstream(cut, std::ios::binary) << text.substr(0, text.size() / 2);
+
+    TChild child = Spawn({"--sample", good, "--seconds", "0.3"});
+    EXPECT_EQ(ReadLine(child.Out, 5000).rfind("/dev/", 0), 0u) << ReadAll(child.Err);
+    EXPECT_EQ(WaitExit(child.Pid), 0);
+    ::close(child.Out);
+    ::close(child.Err);
+
+    TChild refused = Spawn({"--sample", cut, "--seconds", "0.3"});
+    const std::string out = ReadAll(refused.Out);
+    const std::string err = ReadAll(refused.Err);
+    EXPECT_EQ(WaitExit(refused.Pid), 2);
+    EXPECT_TRUE(out.empty()) << out;
+    EXPECT_NE(err.find("zq735-sim: --sample: " + cut + ": line "), std::string::npos) << err;
+    ::close(refused.Out);
+    ::close(refused.Err);
+    std::filesystem::remove_all(dir);
 }
