@@ -45,6 +45,8 @@ int TSpCmd735::Handshake(uint8_t code)
     std::lock_guard<TSpHandoffMutex> guard(FLock);
     if (FChannel.IsConnected() == 0)
         return -7;
+    // A stop byte lost before this command was meant for an earlier one.
+    (void)FChannel.UrgentLost();
     if (FChannel.WriteByte(code) != 0)
         return -8;
     if (FChannel.WaitAny(kEchoPolls) == 0)
@@ -155,7 +157,7 @@ int TSpCmd735::Seting(uint8_t code, int16_t value)
         return SetError(-8);
     }
     // The instrument stores the value before it echoes it.
-    FTimer.DelayMs(10);
+    FChannel.DelayMs(10);
     int16_t echo = 0;
     const int rd = FChannel.ReadWord(echo);
     guard.unlock();
@@ -181,21 +183,29 @@ int TSpCmd735::Seting(uint8_t code, int16_t value)
 int TSpCmd735::SendStop()
 {
     FStopPending.store(true);
-    FlushStop();
-    return kResultOk;
+    return FlushStop() ? kResultOk : -8;
 }
 
-void TSpCmd735::FlushStop()
+bool TSpCmd735::FlushStop()
 {
     if (!FStopPending.load())
-        return;
+        return true;
     // Held by the worker, maybe between a command byte and its argument: the
     // holder sends it as it lets go (TSpHandoffMutex says why it always does).
     if (!FLock.TryLockIfFree())
-        return;
-    if (FStopPending.exchange(false))
-        FChannel.PostUrgent(kStopByte);
+        return true;
+    // Not connected (-1) is no failure of the byte: there is nothing to stop.
+    const bool sent = !FStopPending.exchange(false) || FChannel.PostUrgent(kStopByte) != -4;
     FLock.unlock();
+    return sent;
+}
+
+bool TSpCmd735::StopLost(const std::string& name)
+{
+    if (!FChannel.UrgentLost())
+        return false;
+    FLastError = name + "发送停止命令错误";
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -218,7 +228,7 @@ int TSpCmd735::RunMotor(uint8_t code, int motor, int multiplier, int count)
         }
     }
     // Gives the instrument time to take the count before it echoes it.
-    FTimer.DelayMs(15);
+    FChannel.DelayMs(15);
     int32_t echo = 0;
     int err = 0;
     if (FChannel.ReadDword(echo) != 0) {
@@ -244,6 +254,10 @@ int TSpCmd735::RecMotorSteps(int motor, int multiplier)
     bool ended = false;
     while (!ended && error == 0) {
         int n = FChannel.WaitAny(kStepPolls);
+        if (StopLost("RecMotorSteps")) {
+            error = -8;
+            break;
+        }
         if (n == 0) {
             // A long move can pause the stream (the motor ramps); the operator
             // sees the wait, and the stream goes on as soon as a byte comes.
@@ -390,6 +404,8 @@ int TSpCmd735::ScanStream(uint8_t code, const char* name, int16_t* buffer, int c
     bool ended = false;
     while (!ended) {
         int n = FChannel.WaitFor(kScanPolls, 2);
+        if (StopLost(cmd))
+            return SetError(-8);
         if (n == 0) {
             // The grating pauses the stream between segments of a scan.
             if (WaitWithDialog(2, kDialogMs) == 0)
@@ -464,6 +480,8 @@ int TSpCmd735::Cmd_AcqWave(int16_t* buffer, int capacity, uint16_t periods)
         // few long waits; asking for one word would wake it for every word.
         const int want = 2 * std::min(total - stored, kMaxChunkWords);
         int n = FChannel.WaitFor(kAcqPolls, want);
+        if (StopLost("Cmd_AcqWave"))
+            return SetError(-8);
         if (n == 0)
             n = FChannel.WaitFor(0, 2);  // a stalled stream: take what came
         if (n < 2) {

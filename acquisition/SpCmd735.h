@@ -10,6 +10,9 @@
 // Codes of the handshake: -7 channel not connected, -8 command byte (or,
 // after the echo, the command's argument) not written, -1 no echo (or echo not read), -2 wrong echo. Codes of
 // a tail: -5 fewer than three bytes, -10 the tail does not start with 0xD0 0xD0.
+// A stream whose stop byte the port did not take ends with -8 too: the
+// instrument goes on, and the operator who asked for the stop learns that it
+// did not go out instead of watching the stream run to its end.
 //
 // Codes of our own:
 //   kErrNothingWaiting (-9999)  a stream failed and no byte was left waiting
@@ -38,7 +41,6 @@
 
 #include "acquisition/SpTaskBase.h"
 #include "base/SpMutex.h"
-#include "link/FTime.h"
 
 class TSpComm;
 
@@ -95,8 +97,10 @@ public:
     int SetResponseCode(int16_t value) { return Seting(0x63, value); }
     int SetSlitCode(int16_t value) { return Seting(0x66, value); }
     // The stop byte; callable from the window thread while a command runs.
-    // Returns at once (209); the byte goes out at once, or as soon as the
-    // running command's argument has (see the opening comment).
+    // Returns at once: 209, or -8 when it was written here and the port did
+    // not take it. The byte goes out at once, or as soon as the running
+    // command's argument has (see the opening comment); a running stream
+    // learns of a stop byte the port did not take, whoever wrote it.
     int SendStop();
 
     // --- motors --------------------------------------------------------------
@@ -133,11 +137,14 @@ private:
     // Minus the bytes waiting, never 0.
     static int WaitingCode(int waiting) { return waiting > 0 ? -waiting : kErrNothingWaiting; }
     // Sends a stop byte SendStop left, when the command lock can be had
-    // without waiting; run by the command lock's holder as it lets go.
-    void FlushStop();
+    // without waiting; run by the command lock's holder as it lets go. False
+    // when it was sent and the port did not take it.
+    bool FlushStop();
+    // True, with the text "<name>发送停止命令错误", when a stop byte was not taken
+    // by the port since the last look.
+    bool StopLost(const std::string& name);
     static void OnLockReleased(void* self) { static_cast<TSpCmd735*>(self)->FlushStop(); }
 
-    FTime FTimer;
     TSpTaskBase* const FTask;
     TSpComm& FChannel;
     TSpHandoffMutex FLock{&TSpCmd735::OnLockReleased, this};

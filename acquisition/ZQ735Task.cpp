@@ -38,6 +38,8 @@ void TZQ735Task::Stop()
 {
     // The flag first: a procedure that sees a motor end with 211 finds it set.
     FScanStop = true;
+    // A stop byte the port does not take ends the running stream with its
+    // own error (TSpCmd735::SendStop); this thread has nothing to add to it.
     FCmd.SendStop();
 }
 
@@ -71,7 +73,9 @@ void TZQ735Task::Run()
         if (r < 0) {
             // A command that gave up may leave the instrument still streaming
             // its answer; the stop byte ends that, so that the idle passes
-            // find it listening again instead of losing it for minutes.
+            // find it listening again instead of losing it for minutes. A port
+            // that does not take it has failed the command already, and the
+            // command's own error is the one shown.
             FCmd.SendStop();
             FModel.Sink().ShowError(FCmd.LastErrorText());
             // The window learns that the failed task is over and may return to idle.

@@ -5,8 +5,8 @@
 // are sized for an instrument that answers at once; a test that runs the
 // simulated instrument on a busy or sanitized machine stretches them, so that
 // a thread that was not scheduled in time is never taken for a silent
-// instrument. Pauses the command set makes on purpose (FTime::DelayMs) keep
-// their length.
+// instrument. Pauses the command set makes on purpose (FTime::DelayMs, the
+// channel's DelayMs) keep their length.
 double LinkTimeScale();
 
 // The factor a ZQ735_TIME_SCALE text gives: 1 for none, for anything that

@@ -1,4 +1,6 @@
-// The command set's replies and streams from a scripted instrument in memory.
+// The command set's replies and streams from a scripted instrument in memory
+// (TMemoryPort: its waits let time pass at once, so a silent instrument costs
+// no real milliseconds, and the command set's fixed pauses neither).
 //
 // Input: [command] [arrival chunk] [argument, 4 bytes LE] [capacity] then the
 // instrument's bytes. The command byte picks one call of TSpCmd735; the
@@ -6,11 +8,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "acquisition/SpCmd735.h"
 #include "acquisition/SpTaskBase.h"
-#include "fuzz/MemoryPort.h"
+#include "link/MemoryPort.h"
 #include "link/SpComm.h"
 
 namespace {
@@ -43,22 +46,19 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static TSpComm comm;
+    static TMemoryPort* port = new TMemoryPort;
+    static TSpComm comm{std::unique_ptr<TBytePort>(port)};
     static TCheckingTask task;
     static TSpCmd735 cmd(&task, comm);
     if (size < kHeader)
         return 0;
-    if (!comm.IsConnected()) {
-        // Any name: MemoryPort.cpp opens no device.
-        comm.SetFixedDevice("memory");
-        if (comm.Open() != 0)
-            std::abort();
-    }
+    if (!comm.IsConnected() && comm.Open() != 0)
+        std::abort();
 
     int32_t argument;
     std::memcpy(&argument, data + 2, 4);
     const int capacityByte = data[6];
-    fuzz::SetReply(data + kHeader, size - kHeader, data[1]);
+    port->SetReply(data + kHeader, size - kHeader, data[1]);
 
     std::vector<int16_t> buffer(static_cast<size_t>(kMaxPeriods) * 60);
     task.Buffer = buffer.data();

@@ -154,7 +154,10 @@ unsigned TCommPort::Write(const uint8_t* bytes, unsigned count)
         } while (w < 0 && errno == EINTR);
         if (w != 1)
             return i;
-        Flush();
+        // A byte the driver took but could not send is not counted as written:
+        // the caller must not go on as if the instrument had it.
+        if (!Flush())
+            return i;
     }
     return count;
 }
@@ -197,7 +200,13 @@ bool TCommPort::PurgeInput()
 bool TCommPort::Flush()
 {
     const int fd = FHandle.load(std::memory_order_acquire);
-    return fd >= 0 && ::tcdrain(fd) == 0;
+    if (fd < 0)
+        return false;
+    int r;
+    do {
+        r = ::tcdrain(fd);
+    } while (r != 0 && errno == EINTR);
+    return r == 0;
 }
 
 int TCommPort::BytesWaiting()
@@ -232,12 +241,12 @@ void TCommPort::WaitInput(long us, int wakeFd)
     SleepUntil(until, wakeFd);
 }
 
-std::chrono::steady_clock::time_point TCommPort::Now()
+TBytePort::Clock::time_point TCommPort::Now() const
 {
     return std::chrono::steady_clock::now();
 }
 
-void TCommPort::SleepUntil(std::chrono::steady_clock::time_point until, int wakeFd)
+void TCommPort::SleepUntil(Clock::time_point until, int wakeFd)
 {
     for (auto now = std::chrono::steady_clock::now(); now < until; now = std::chrono::steady_clock::now()) {
         const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - now).count();

@@ -11,8 +11,13 @@
 #include "base/TimeScale.h"
 
 TSpComm::TSpComm(std::unique_ptr<TPortEnumerator> enumerator)
-    : FPort(std::make_unique<TUsbCommPort>(std::move(enumerator))),
-      FWake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+    : TSpComm(std::make_unique<TUsbCommPort>(std::move(enumerator)))
+{
+    FUsb = static_cast<TUsbCommPort*>(FPort.get());
+}
+
+TSpComm::TSpComm(std::unique_ptr<TBytePort> port)
+    : FPort(std::move(port)), FWake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
 }
 
@@ -28,11 +33,22 @@ int TSpComm::Open()
     std::lock_guard guard(FLock);
     if (FPort->IsOpen())
         return 0;
-    if (!FPort->OpenUsbPort())
+    if (!(FUsb != nullptr ? FUsb->OpenUsbPort() : FPort->Open()))
         return -1;
-    FPort->PurgeInput();
+    if (!FPort->PurgeInput()) {
+        FPort->Close();
+        return -1;
+    }
     FConnected.store(1, std::memory_order_release);
     return 0;
+}
+
+void TSpComm::SetFixedDevice(const std::string& path)
+{
+    if (FUsb != nullptr)
+        FUsb->SetFixedDevice(path);
+    else
+        FPort->SetPortName(path);
 }
 
 int TSpComm::Close()
@@ -53,10 +69,10 @@ int TSpComm::PollFor(int polls, int n)
     // some bytes there, poll(2) would report the port readable at once, so it
     // sleeps for as long as the missing bytes take at the pace they have been
     // coming in. Either sleep ends early when PostUrgent leaves a byte to send.
-    using Clock = std::chrono::steady_clock;
+    using Clock = TBytePort::Clock;
     constexpr auto FirstNap = std::chrono::milliseconds(2);  // before any pace is known
     constexpr auto ShortestNap = std::chrono::milliseconds(1);
-    const auto start = TCommPort::Now();
+    const auto start = FPort->Now();
     // A poll is a millisecond of the instrument's budget, stretched where the
     // run asks for it (LinkTimeScale).
     const auto budget =
@@ -73,7 +89,7 @@ int TSpComm::PollFor(int polls, int n)
         DrainWake();
         if (FUrgent.load(std::memory_order_relaxed) != 0)
             FlushUrgent();
-        const auto now = TCommPort::Now();
+        const auto now = FPort->Now();
         if (now >= deadline)
             break;
         if (waiting == 0) {
@@ -89,7 +105,7 @@ int TSpComm::PollFor(int polls, int n)
             if (came > 0)
                 nap = (now - firstSeen) * (n - waiting) / came;
             nap = std::max<Clock::duration>(nap, ShortestNap);
-            TCommPort::SleepUntil(std::min(deadline, now + nap), FWake);
+            FPort->SleepUntil(std::min(deadline, now + nap), FWake);
         }
         waiting = FPort->BytesWaiting();
     }
@@ -118,7 +134,8 @@ int TSpComm::PostUrgent(uint8_t b)
     if (!FPort->IsOpen())
         return -1;
     FUrgent.store(0x100 | b);
-    FlushUrgent();
+    if (!FlushUrgent())
+        return -4;
     // Left to the lock's holder, which may be asleep in a wait: wake it.
     if (FUrgent.load() != 0 && FWake >= 0) {
         const uint64_t one = 1;
@@ -127,28 +144,33 @@ int TSpComm::PostUrgent(uint8_t b)
     return 0;
 }
 
-void TSpComm::FlushUrgent()
+bool TSpComm::FlushUrgent()
 {
     if (FUrgent.load() == 0)
-        return;
+        return true;
     if (FLock.HeldByMe()) {
         // A poll of this thread's own read: the lock is ours already.
-        SendUrgent();
-        return;
+        return SendUrgent();
     }
     if (!FLock.TryLockIfFree())
-        return;  // the holder sends it at its next poll or as it lets go
-    SendUrgent();
+        return true;  // the holder sends it at its next poll or as it lets go
+    const bool sent = SendUrgent();
     FLock.unlock();
+    return sent;
 }
 
-void TSpComm::SendUrgent()
+bool TSpComm::SendUrgent()
 {
     const int pending = FUrgent.exchange(0);
-    if (pending != 0 && FPort->IsOpen()) {
-        const auto b = static_cast<uint8_t>(pending & 0xFF);
-        FPort->Write(&b, 1);
-    }
+    if (pending == 0 || !FPort->IsOpen())
+        return true;  // nothing left to send, or nobody left to send it to
+    const auto b = static_cast<uint8_t>(pending & 0xFF);
+    if (FPort->Write(&b, 1) == 1)
+        return true;
+    // Not retried: a port that refused a byte is gone or stuck, and another
+    // try would hold up the wait that is sending it by a whole write time-out.
+    FUrgentLost.store(true);
+    return false;
 }
 
 int TSpComm::ReadByte(uint8_t& b)
@@ -236,6 +258,15 @@ int TSpComm::Read(uint8_t* buffer, int count)
     if (PollFor(ReadPolls, count) >= count)
         result = FPort->Read(buffer, static_cast<unsigned>(count)) == count ? 0 : -3;
     return result;
+}
+
+void TSpComm::DelayMs(double ms)
+{
+    if (!(ms > 0.0))
+        return;
+    FPort->SleepUntil(FPort->Now() + std::chrono::duration_cast<TBytePort::Clock::duration>(
+                                         std::chrono::duration<double, std::milli>(ms)),
+                      -1);
 }
 
 int TSpComm::WaitAny(int polls)

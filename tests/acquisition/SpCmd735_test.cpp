@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "acquisition/SpTaskBase.h"
+#include "link/MemoryPort.h"
 #include "link/SpComm.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/TestTime.h"
@@ -424,6 +425,130 @@ TEST(CmdNotConnected, EveryCommandFailsAtItsHandshake)
         EXPECT_EQ(cmd.LastErrorText(), c.Text);
     }
     EXPECT_EQ(status, 0);
+}
+
+// A port that stops taking bytes part-way through a command (the adapter
+// pulled): the command must fail with the code and text of the write that
+// did not go out, and send nothing after it.
+class CmdRefusedWrite : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(Comm.Open(), 0); }
+
+    TMemoryPort* Port = new TMemoryPort;
+    TSpComm Comm{std::unique_ptr<TBytePort>(Port)};
+    TRecordingTask Task;
+    TSpCmd735 Cmd{&Task, Comm};
+};
+
+TEST_F(CmdRefusedWrite, TheCommandFailsWithTheCodeOfTheWriteThatDidNotGoOut)
+{
+    std::vector<int16_t> buffer(512);
+    int status = 0;
+    struct Case {
+        const char* Name;
+        std::function<int(TSpCmd735&)> Call;
+        Bytes Echo;    // the instrument's answer to the command byte
+        size_t Taken;  // bytes the port takes before it refuses
+        int Code;
+        const char* Text;
+    };
+    const Case cases[] = {
+        {"connect byte",
+         [&](TSpCmd735& c) { return c.Cmd_Connect(status); },
+         {},
+         0,
+         -104,
+         "Cmd_Connect 握手错误-104"},
+        {"setting byte", [](TSpCmd735& c) { return c.SetSpeedCode(10); }, {}, 0, -8, "Seting握手错误-8"},
+        {"setting value", [](TSpCmd735& c) { return c.SetSpeedCode(10); }, {0x61}, 2, -8, "Seting发送错误-8"},
+        {"motor count",
+         [](TSpCmd735& c) { return c.RunGrating(10); },
+         {0x40},
+         3,
+         -8,
+         "RunMotor发送steps错误-8"},
+        {"scan points",
+         [&](TSpCmd735& c) { return c.Cmd_Scan(buffer.data(), 512, 100); },
+         {0x90},
+         1,
+         -8,
+         "Cmd_Scan发送错误-8"},
+        {"time drive seconds",
+         [&](TSpCmd735& c) { return c.Cmd_ScanT(buffer.data(), 512, 30); },
+         {0x95},
+         4,
+         -8,
+         "Cmd_ScanT发送错误-8"},
+        {"acquisition periods",
+         [&](TSpCmd735& c) { return c.Cmd_AcqWave(buffer.data(), 480, 8); },
+         {0x94},
+         2,
+         -8,
+         "Cmd_AcqWave发送周期错误-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Port->SetReply(c.Echo);
+        Port->LimitWrites(c.Taken);
+        EXPECT_EQ(c.Call(Cmd), c.Code);
+        EXPECT_EQ(Cmd.LastErrorText(), c.Text);
+        EXPECT_EQ(Port->Written().size(), c.Taken);
+    }
+}
+
+// The stop byte pressed while a stream runs, refused by the port: the press
+// reports it, and the stream ends with its own error rather than running on
+// as though the operator had not asked for the stop.
+TEST_F(CmdRefusedWrite, AStopByteThePortRefusesEndsTheStream)
+{
+    class TPressingTask : public TSpTaskBase {
+    public:
+        void OnMotorSteps(int, int) override { Press(); }
+        int OnScanData(const int16_t*, int count) override
+        {
+            Press();
+            return count;
+        }
+        void Press() { Presses.push_back(Cmd->SendStop()); }
+        TSpCmd735* Cmd = nullptr;
+        std::vector<int> Presses;
+    };
+    TPressingTask task;
+    TSpCmd735 cmd(&task, Comm);
+    task.Cmd = &cmd;
+    std::vector<int16_t> buffer(512);
+    const Bytes count = {0x0A, 0, 0, 0};
+    struct Case {
+        const char* Name;
+        std::function<int()> Call;
+        Bytes Reply;  // echoes, then the stream's first chunk and silence
+        const char* Text;
+    };
+    const Case cases[] = {
+        {"motor", [&] { return cmd.RunGrating(10); }, Cat({{0x40}, count, {0x05}}),
+         "RecMotorSteps发送停止命令错误-8"},
+        {"scan", [&] { return cmd.Cmd_Scan(buffer.data(), 512, 10); },
+         Cat({{0x90}, count, SampleBytes(1, 3)}), "Cmd_Scan发送停止命令错误-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        task.Presses.clear();
+        Port->SetReply(c.Reply);
+        Port->LimitWrites(5);  // the command byte and its argument
+        EXPECT_EQ(c.Call(), -8);
+        EXPECT_EQ(cmd.LastErrorText(), c.Text);
+        EXPECT_EQ(task.Presses, std::vector<int>{-8});
+        EXPECT_EQ(Port->Written().size(), 5u);
+    }
+
+    // A stop lost while nothing ran does not fail the next command.
+    Port->SetReply({});
+    Port->LimitWrites(0);
+    EXPECT_EQ(cmd.SendStop(), -8);
+    Port->LimitWrites(std::nullopt);
+    Port->SetReply(Cat({{0x40}, count, {0x05}, kEndOk}));
+    TSpCmd735 next(nullptr, Comm);
+    EXPECT_EQ(next.RunGrating(10), 209) << next.LastErrorText();
 }
 
 TEST(TaskBase, ShutdownWaitsForTheLoopToFinish)
