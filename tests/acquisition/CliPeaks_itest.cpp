@@ -77,8 +77,7 @@ TEST(CliPeaks, BadArgumentsGiveStatusTwo)
     for (const char* args :
          {"peaks", "peaks a.ir", "peaks a.ir --height x", "peaks a.ir --height 5 --from 3000",
           "peaks /nonexistent.ir --height 5", "table", "table /nonexistent.ir", "table a.ir --interval -1"})
-        // A data folder of its own: the scan test beside it holds its folder's lock.
-        EXPECT_EQ(RunCli(args, "zq735-cli-peaks-args-test").Status, 2) << args;
+        EXPECT_EQ(RunPeaksCli(args).Status, 2) << args;
 }
 
 TEST(CliPeaks, PolystyreneBandsAndTheDataTable)
