@@ -34,10 +34,10 @@ int TSpComm::Open()
     if (FPort->IsOpen())
         return 0;
     if (!(FUsb != nullptr ? FUsb->OpenUsbPort() : FPort->Open()))
-        return -1;
+        return LinkNotOpen;
     if (!FPort->PurgeInput()) {
         FPort->Close();
-        return -1;
+        return LinkNotOpen;
     }
     FConnected.store(1, std::memory_order_release);
     return 0;
@@ -124,18 +124,18 @@ void TSpComm::DrainWake()
 int TSpComm::WriteByte(uint8_t b)
 {
     if (!FPort->IsOpen())
-        return -1;
+        return LinkNotOpen;
     std::lock_guard guard(FLock);
-    return FPort->Write(&b, 1) == 1 ? 0 : -4;
+    return FPort->Write(&b, 1) == 1 ? LinkOk : LinkWriteFailed;
 }
 
 int TSpComm::PostUrgent(uint8_t b)
 {
     if (!FPort->IsOpen())
-        return -1;
+        return LinkNotOpen;
     FUrgent.store(0x100 | b);
     if (!FlushUrgent())
-        return -4;
+        return LinkWriteFailed;
     // Left to the lock's holder, which may be asleep in a wait: wake it.
     if (FUrgent.load() != 0 && FWake >= 0) {
         const uint64_t one = 1;
@@ -176,12 +176,12 @@ bool TSpComm::SendUrgent()
 int TSpComm::ReadByte(uint8_t& b)
 {
     if (!FPort->IsOpen())
-        return -1;
+        return LinkNotOpen;
     std::lock_guard guard(FLock);
-    int result = -2;
+    int result = LinkTimeout;
     if (PollFor(ReadPolls, 1) >= 1) {
         uint8_t buf[2] = {0, 0};
-        result = FPort->Read(buf, 1) == 1 ? 0 : -3;
+        result = FPort->Read(buf, 1) == 1 ? LinkOk : LinkShortRead;
         if (result == 0)
             b = buf[0];
     }
@@ -191,7 +191,7 @@ int TSpComm::ReadByte(uint8_t& b)
 int TSpComm::WriteWord(int value)
 {
     if (!FPort->IsOpen())
-        return -1;
+        return LinkNotOpen;
     std::lock_guard guard(FLock);
     if (const int r = WriteByte(static_cast<uint8_t>(value & 0xFF)); r != 0)
         return r;
@@ -201,9 +201,9 @@ int TSpComm::WriteWord(int value)
 int TSpComm::ReadWord(int16_t& value)
 {
     if (!FPort->IsOpen())
-        return -1;
+        return LinkNotOpen;
     std::lock_guard guard(FLock);
-    int result = -2;
+    int result = LinkTimeout;
     if (PollFor(ReadPolls, 2) >= 2) {
         // Once counted as waiting, the bytes are taken as read.
         uint8_t lo = 0, hi = 0;
@@ -218,7 +218,7 @@ int TSpComm::ReadWord(int16_t& value)
 int TSpComm::WriteDword(int value)
 {
     if (!FPort->IsOpen())
-        return -1;
+        return LinkNotOpen;
     std::lock_guard guard(FLock);
     const auto u = static_cast<uint32_t>(value);
     for (int shift = 0; shift < 32; shift += 8) {
@@ -231,9 +231,9 @@ int TSpComm::WriteDword(int value)
 int TSpComm::ReadDword(int32_t& value)
 {
     if (!FPort->IsOpen())
-        return -1;
+        return LinkNotOpen;
     std::lock_guard guard(FLock);
-    int result = -2;
+    int result = LinkTimeout;
     if (PollFor(ReadPolls, 4) >= 4) {
         uint32_t u = 0;
         for (int shift = 0; shift < 32; shift += 8) {
@@ -250,13 +250,13 @@ int TSpComm::ReadDword(int32_t& value)
 int TSpComm::Read(uint8_t* buffer, int count)
 {
     if (!FPort->IsOpen())
-        return -1;
+        return LinkNotOpen;
     if (buffer == nullptr || count <= 0)
         return 0;
     std::lock_guard guard(FLock);
-    int result = -2;
+    int result = LinkTimeout;
     if (PollFor(ReadPolls, count) >= count)
-        result = FPort->Read(buffer, static_cast<unsigned>(count)) == count ? 0 : -3;
+        result = FPort->Read(buffer, static_cast<unsigned>(count)) == count ? LinkOk : LinkShortRead;
     return result;
 }
 

@@ -2,8 +2,8 @@
 // The single channel to the instrument: bytes and little-endian 16/32-bit
 // values with bounded waiting, serialised by a re-entrant lock.
 //
-// Results: 0 success, -1 port not open, -2 time-out, -3 short read,
-// -4 write refused.
+// Results: a TLinkResult (the command set builds its own codes and texts on
+// them).
 // A budget of N "polls" is N ms of waiting. The wait sleeps in poll(2) on the
 // device, or for the time the missing bytes take to come, so a worker waiting
 // on the instrument wakes a few times per wait, not once a millisecond.
@@ -15,6 +15,14 @@
 #include "base/SpMutex.h"
 #include "link/BytePort.h"
 #include "link/UsbCommPort.h"
+
+enum TLinkResult : int {
+    LinkOk = 0,
+    LinkNotOpen = -1,     // the port is not open
+    LinkTimeout = -2,     // the bytes did not come within the wait
+    LinkShortRead = -3,   // fewer bytes came than were counted as waiting
+    LinkWriteFailed = -4  // the port took not every byte
+};
 
 class TSpComm {
 public:

@@ -5,10 +5,16 @@
 # exec/s and whether it found anything; a finding's input and log stay in
 # the scratch folder named on its line.
 #   bash scripts/fuzz.sh [SECONDS] [TARGET...]
+#   bash scripts/fuzz.sh --build-only      builds every target, runs none
 # Exit status 1 when some target found something.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+build_only=0
+if [ "${1:-}" = --build-only ]; then
+    build_only=1
+    shift
+fi
 seconds=${1:-60}
 shift || true
 if ! [[ "${seconds}" =~ ^[0-9]+$ ]] || [[ "${seconds}" -lt 1 ]]; then
@@ -28,11 +34,14 @@ else
     done
 fi
 cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]}"
+[ "${build_only}" = 1 ] && exit 0
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zq735-fuzz.XXXXXX")
 echo "fuzz: ${seconds} s per target; corpora, findings and logs in ${scratch}"
 found=0
 for t in "${targets[@]}"; do
-    bash fuzz/run_target.sh "build-fuzz/fuzz/${t}" "tests/data/fuzz/${t}" "${seconds}" "${scratch}/${t}" || found=1
+    # A finding's report is shown here as well: a CI log is all there is of a run elsewhere.
+    bash fuzz/run_target.sh "build-fuzz/fuzz/${t}" "tests/data/fuzz/${t}" "${seconds}" "${scratch}/${t}" ||
+        { found=1; tail -n 40 "${scratch}/${t}/${t}.log"; }
 done
 exit "${found}"

@@ -4,7 +4,8 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libserialport-dev
           googletest libgtest-dev libgmock-dev libbenchmark-dev
           qt6-translations-l10n fonts-wqy-microhei poppler-utils xvfb openbox
-          desktop-file-utils locales clang-format)
+          desktop-file-utils locales clang-format
+          clang-14 libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
