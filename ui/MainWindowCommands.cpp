@@ -7,11 +7,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
-#include <ctime>
 #include <mutex>
 
 #include "acquisition/RangeCheck.h"
 #include "acquisition/ZQ735Task.h"
+#include "document/ScanDate.h"
 #include "plot/SpGraph735.h"
 #include "spectra/SpCurveZQ735.h"
 #include "ui/DlgAbout.h"
@@ -52,16 +52,6 @@ QString AskSpectrumFile(QWidget* parent, bool save, const QString& current = QSt
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().front();
-}
-
-TScanDateTime Now()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    return {static_cast<int16_t>(tm.tm_year + 1900), static_cast<int16_t>(tm.tm_mon + 1),
-            static_cast<int16_t>(tm.tm_mday),        static_cast<int16_t>(tm.tm_hour),
-            static_cast<int16_t>(tm.tm_min),         static_cast<int16_t>(tm.tm_sec)};
 }
 
 }  // namespace
@@ -297,7 +287,7 @@ void TForm1::OnScan()
     if (!FTask)
         return;
     // The spectra get the date of the scan's start, also when it fails.
-    FScanDateTime = Now();
+    FScanDateTime = ScanDateNow();
     FTask->RequestScan(20);
 }
 
