@@ -99,7 +99,8 @@ TEST(SpectrumDocument, FilesRoundTripByteForByteAndDamageChangesNothing)
         EXPECT_EQ(Bytes(out), Bytes(in)) << name;
 
         std::vector<uint8_t> cut = Bytes(in);
-        cut.resize(cut.size() - 20);
+        ASSERT_GT(cut.size(), 20u);
+        cut.erase(cut.end() - 20, cut.end());
         {
             std::ofstream f(out, std::ios::binary | std::ios::trunc);
             f.write(reinterpret_cast<const char*>(cut.data()), static_cast<std::streamsize>(cut.size()));
