@@ -1,17 +1,12 @@
-// The model's spectrum files and 100 % baseline file: the graph's curves go
-// through the document's file codec, which checks a file whole before
-// anything here changes, so a damaged file leaves the graph as it was.
+// The model's spectrum files: the graph's curves go through the document's
+// file codec, which checks a file whole before anything here changes, so a
+// damaged file leaves the graph as it was.
 
 #include "document/SpectrumFile.h"
 
-#include <unistd.h>
-
-#include <mutex>
 #include <vector>
 
 #include "acquisition/ApparaZQ735.h"
-#include "acquisition/ReadingConversion.h"
-#include "fileio/AtomicFile.h"
 #include "plot/SpGraph735.h"
 #include "spectra/SpCurveZQ735.h"
 
@@ -21,7 +16,7 @@ std::vector<TDocCurve> TApparaZQ735::SnapshotCurves(int onlySlot)
     for (int slot = 0; slot < TSpGraph735::SlotCount; ++slot) {
         TSpCurveZQ735* c = FGraph.CurveAt(slot);
         if (c != nullptr && (onlySlot < 0 || slot == onlySlot))
-            curves.push_back(c->Snapshot(FSlotParams[slot]));
+            curves.push_back(c->Snapshot(*FRecords.At(slot)));
     }
     return curves;
 }
@@ -74,62 +69,13 @@ void TApparaZQ735::LoadCurves(const TDocView& v, const std::vector<TDocCurve>& c
             const int slot = FGraph.IndexOfCurve(curve);
             if (curve == nullptr || slot < 0)
                 break;
-            FSlotParams[slot] = c.Params;
+            *FRecords.At(slot) = c.Params;
             TCurveInfo info = c.Info;
             info.PointCount = c.Count();
             curve->Load(info, c.Values.data());
             Post(UM_CURVE_LIST, 1, slot);
         }
     }
-    {
-        std::lock_guard g(FCurveLock);
-        FCurve = nullptr;
-    }
+    FBuilder.Forget();
     SlotParamsChanged();
-}
-
-std::string TApparaZQ735::HundredLinePath() const
-{
-    return FDataDir + "/BK100.dat";
-}
-
-TSpCurveZQ735* TApparaZQ735::LoadHundredLine()
-{
-    FHundredNotice.clear();
-    std::vector<uint8_t> bytes;
-    bool opened = false;
-    const int err = ReadSpectrumBytes(HundredLinePath(), bytes, opened);
-    // No file at all is a program that has not measured one yet.
-    if (!opened && ::access(HundredLinePath().c_str(), F_OK) != 0)
-        return FHundred.get();
-    const std::string damaged = "100%基线文件 " + HundredLinePath() + " 已损坏，未使用。";
-    TDocCurve c;
-    if (err != 0 || !ParseHundredLineFile(bytes, c)) {
-        FHundredNotice = damaged;
-        return FHundred.get();
-    }
-    // Every reading is divided by these: an infinite one would read 0 %T,
-    // a negative one a negative transmittance, a zero or NaN one no
-    // correction at all, each without a word.
-    if (!HundredValuesUsable(c.Values.data(), c.Count())) {
-        FHundredNotice =
-            "100%基线文件 " + HundredLinePath() + " 含有无效数值（无穷大、非数或不大于零），未使用。";
-        return FHundred.get();
-    }
-    // Only a whole file replaces the record: a damaged one keeps the baseline
-    // and its record together.
-    FHundredParams = c.Params;
-    if (!FHundred)
-        FHundred = std::make_unique<TSpCurveZQ735>(nullptr, c.Info);
-    FHundred->Load(c.Info, c.Values.data());
-    return FHundred.get();
-}
-
-int TApparaZQ735::SaveHundredLine()
-{
-    if (!FHundred)
-        return 0;
-    // A file that cannot be written leaves the one before whole, so the next
-    // start divides by the previous baseline, not by half of one.
-    return WriteFileAtomic(HundredLinePath(), SerializeHundredLineFile(FHundred->Snapshot(FHundredParams)));
 }

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <span>
 #include <thread>
 
 #include "acquisition/ApparaZQ735.h"
@@ -32,6 +31,18 @@ void TZQ735Task::RequestConnect()
     while (!FRunning.load() && !IsStopRequested())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     FPending = CmdConnect;
+}
+
+void TZQ735Task::RequestHundredScan()
+{
+    FModel.ArmHundredScan();
+    RequestScan(20);
+}
+
+void TZQ735Task::RequestBackgroundScan()
+{
+    FModel.ArmBackgroundScan();
+    RequestScan(20);
 }
 
 void TZQ735Task::Stop()
@@ -136,13 +147,11 @@ int TZQ735Task::IdlePass()
 
 int TZQ735Task::MeasurePoint(float& out, int periods)
 {
-    const int r = FCmd.Cmd_AcqWave(FSamples, SampleBufferWords, static_cast<uint16_t>(periods));
-    if (r >= 0) {
-        const std::span<const int16_t> s(FSamples, static_cast<size_t>(periods) * 60);
-        FSumA = SumA(s, periods);
-        FSumB = SumB(s, periods);
-        out = FModel.ConvertReading(FSumA, FSumB, FModel.CurrentParams().Mode);
-    }
+    TReadingPipeline& pipeline = FModel.Pipeline();
+    const int r = FCmd.Cmd_AcqWave(pipeline.Samples(), TReadingPipeline::SampleBufferWords,
+                                   static_cast<uint16_t>(periods));
+    if (r >= 0)
+        out = pipeline.ReadPoint(periods, FModel.CurrentParams().Mode);
     return r;
 }
 
@@ -294,24 +303,23 @@ int TZQ735Task::CalibrateReferences()
         return r < 0 ? r : ResultStopped;
     ClosingPartDone(1);
     FTimer.DelayMs(1000);
-    r = FCmd.Cmd_AcqWave(FSamples, SampleBufferWords, CalibrationPeriods);
+    TReadingPipeline& pipeline = FModel.Pipeline();
+    r = FCmd.Cmd_AcqWave(pipeline.Samples(), TReadingPipeline::SampleBufferWords, CalibrationPeriods);
     if (ends(r))
         return r < 0 ? r : ResultStopped;
-    {
-        const std::span<const int16_t> s(FSamples, CalibrationPeriods * 60);
-        FModel.StoreReference(SumA(s, CalibrationPeriods), SumB(s, CalibrationPeriods), KindZeroReference);
-    }
+    FModel.StoreReference(pipeline.BufferSumA(CalibrationPeriods), pipeline.BufferSumB(CalibrationPeriods),
+                          KindZeroReference);
     ClosingPartDone(2);
     r = FCmd.RunZeroDir(1, n);
     if (ends(r))
         return r < 0 ? r : ResultStopped;
     ClosingPartDone(1);
     FTimer.DelayMs(1000);
-    r = FCmd.Cmd_AcqWave(FSamples, SampleBufferWords, CalibrationPeriods);
+    r = FCmd.Cmd_AcqWave(pipeline.Samples(), TReadingPipeline::SampleBufferWords, CalibrationPeriods);
     if (ends(r))
         return r < 0 ? r : ResultStopped;
-    const std::span<const int16_t> s(FSamples, CalibrationPeriods * 60);
-    FModel.StoreReference(SumA(s, CalibrationPeriods), SumB(s, CalibrationPeriods), KindFullReference);
+    FModel.StoreReference(pipeline.BufferSumA(CalibrationPeriods), pipeline.BufferSumB(CalibrationPeriods),
+                          KindFullReference);
     ClosingPartDone(2);
     return r;
 }
@@ -365,15 +373,12 @@ int TZQ735Task::WavenumberScan()
 
         // A new scan gathers its points from scratch with this scan's settings.
         const TMeasureParams p = FModel.CurrentParams();
-        FGathered = 0;
-        FGatherPeriods = PeriodsPerPoint(p.Response);
-        FGatherSteps = s;
-        FGatherMode = p.Mode;
-        FGatherMoves = true;
+        const int periods = PeriodsPerPoint(p.Response);
+        FModel.Pipeline().BeginGathering(periods, s, p.Mode);
 
         FModel.BeginCurve();
         int done = 0;
-        r = MeasurePoint(FLastValue, FGatherPeriods);
+        r = MeasurePoint(FLastValue, periods);
         if (r >= 0) {
             FModel.AddScanPoints(&FLastValue, 1);
             done = 1;
@@ -398,7 +403,7 @@ int TZQ735Task::WavenumberScan()
                         break;
                     FModel.PostStatusText(2);
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                    r = MeasurePoint(FLastValue, FGatherPeriods);
+                    r = MeasurePoint(FLastValue, periods);
                     if (r < 0)
                         break;
                     FModel.AddScanPoints(&FLastValue, 1);
@@ -431,11 +436,8 @@ int TZQ735Task::TimeDrive()
     if (FScanStop.load())
         return ResultStopped;
     const TMeasureParams p = FModel.CurrentParams();
-    FGathered = 0;
-    FGatherPeriods = PeriodsPerPoint(p.Response);
-    FGatherSteps = StepsPerPoint(p.Speed);
-    FGatherMode = p.Mode;
-    FGatherMoves = false;
+    // The grating stands: the points are the drive's seconds.
+    FModel.Pipeline().BeginGathering(PeriodsPerPoint(p.Response), 0, p.Mode);
     FModel.BeginCurve();
     const int r = FCmd.Cmd_ScanT(FChunk, ChunkWords, static_cast<int32_t>(p.ScanTime));
     FModel.AddScanPoints(&FLastValue, 1);
@@ -446,23 +448,14 @@ int TZQ735Task::TimeDrive()
 
 int TZQ735Task::OnScanData(const int16_t* samples, int count)
 {
-    int16_t* point = FSamples;
-    const int perPoint = std::min(FGatherPeriods * 60, SampleBufferWords);
-    if (FGathered >= perPoint)
-        FGathered = 0;
-    for (int i = 0; i < count; ++i) {
-        point[FGathered++] = samples[i];
-        if (FGathered >= perPoint) {
-            const std::span<const int16_t> s(point, static_cast<size_t>(perPoint));
-            FSumA = SumA(s, FGatherPeriods);
-            FSumB = SumB(s, FGatherPeriods);
-            FLastValue = FModel.ConvertReading(FSumA, FSumB, FGatherMode);
-            if (FGatherMoves)
-                FModel.AddMotorSteps(0, FGatherSteps, false);
-            FModel.AddScanPoints(&FLastValue, 1);
-            FGathered = 0;
-        }
-    }
+    TReadingPipeline& pipeline = FModel.Pipeline();
+    const int steps = pipeline.GatherSteps();
+    pipeline.Gather(samples, count, [&](float reading) {
+        FLastValue = reading;
+        if (steps != 0)
+            FModel.AddMotorSteps(MotorGrating, steps, false);
+        FModel.AddScanPoints(&FLastValue, 1);
+    });
     return count;
 }
 

@@ -26,7 +26,6 @@ enum TTaskCommand : uint8_t {
 
 class TZQ735Task : public TSpTaskBase {
 public:
-    static constexpr int SampleBufferWords = 1000;
     // The reset's closing stage (announced as a phase of kind 0 after the
     // four motors) in parts: the parameters 2, the shutter into the beam 1,
     // the zero reference 2, the shutter out 1, the 100 % reference 2 (the
@@ -56,6 +55,10 @@ public:
         FScanPoints = n;
         FPending = CmdScan;
     }
+    // The 100 % or background baseline scan: the model is told what the
+    // scan is for, then the scan is requested.
+    void RequestHundredScan();
+    void RequestBackgroundScan();
     void RequestCalibrate()
     {
         FScanStop = false;
@@ -117,21 +120,11 @@ private:
     std::atomic<int32_t> FScanPoints{0};
     std::atomic<bool> FScanStop{false};
 
-    // Worker thread only. The samples of the point being gathered; the
-    // streams deliver into a chunk buffer of their own.
+    // Worker thread only. The streams deliver into a chunk buffer of their
+    // own; the model's reading pipeline gathers the chunks into points.
     static constexpr int ChunkWords = TSpCmd735::kMaxChunkWords;
-    int16_t FSamples[SampleBufferWords] = {};
     int16_t FChunk[ChunkWords] = {};
-    int32_t FSumA = 0, FSumB = 0;
     float FLastValue = 0.0f;
-    // Samples gathered toward the next scan point. Kept within one point
-    // (P x 60) and the buffer, and restarted with every scan, so that a
-    // stopped scan's leftovers never shift the next scan's points.
-    int FGathered = 0;
-    int FGatherPeriods = 4;
-    int FGatherSteps = 10;
-    uint8_t FGatherMode = 0;
-    bool FGatherMoves = true;
     // A reset phase whose motor steps are its progress is running.
     bool FResetMotorPhase = false;
 };

@@ -201,7 +201,6 @@ struct TSession {
         if (!port.empty())
             Comm->SetFixedDevice(port);
         Task = std::make_unique<TZQ735Task>(*Model, *Comm);
-        Model->SetTask(Task.get());
         Thread = std::make_unique<TThrTask>(*Task);
         Thread->Resume();
         std::fprintf(stderr, "looking for the instrument...\n");
@@ -542,14 +541,14 @@ int RunCommand(TSession& s, const TCommand& c)
     if (c.Name == "baseline100") {
         const TSampleOut out(s);
         const int before = s.Model->HundredLinesStored();
-        const int r = s.RunTask("baseline100", [&] { s.Model->StartHundredScan(); });
+        const int r = s.RunTask("baseline100", [&] { s.Task->RequestHundredScan(); });
         return ReportBaseline("100 % baseline", r, s.Model->HundredLinesStored() != before,
                               s.Model->HundredLineNotice());
     }
     if (c.Name == "background") {
         const TSampleOut out(s);
         const int before = s.Model->BackgroundLinesStored();
-        const int r = s.RunTask("background", [&] { s.Model->StartBackgroundScan(); });
+        const int r = s.RunTask("background", [&] { s.Task->RequestBackgroundScan(); });
         return ReportBaseline("background baseline", r, s.Model->BackgroundLinesStored() != before);
     }
     if (c.Name == "scan")

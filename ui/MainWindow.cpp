@@ -556,7 +556,9 @@ void TForm1::BuildObjectGraph()
         ShowInfo(this, QString::fromStdString(FModel->HundredLineNotice()));
     // What a scan clears to fill its curve again is kept, so that "撤销" can
     // take the scan back; the entry is made once the scan's curve is there.
-    FModel->ScanReplacesCurve = [this](int slot) { FScanReplaced = UndoStack().Snapshot({slot}); };
+    FModel->ScanCurve().ScanReplacesCurve = [this](int slot) {
+        FScanReplaced = UndoStack().Snapshot({slot});
+    };
     // The operator's last measurement parameters come back; from now on
     // every change of them is kept.
     FModel->RememberParams();
@@ -579,7 +581,6 @@ void TForm1::BuildObjectGraph()
         return;
 
     FTask = std::make_unique<TZQ735Task>(*FModel, *FComm);
-    FModel->SetTask(FTask.get());
     if (Options.StartWorker) {
         FThread = std::make_unique<TThrTask>(*FTask);
         FThread->Resume();

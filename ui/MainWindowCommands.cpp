@@ -295,7 +295,10 @@ void TForm1::OnBackgroundScan()
 {
     if (FModel) {
         TakeSampleOut();
-        FModel->StartBackgroundScan();
+        if (FTask)
+            FTask->RequestBackgroundScan();
+        else
+            FModel->ArmBackgroundScan();
     }
     FPlot->update();
 }
@@ -365,7 +368,10 @@ void TForm1::OnBuild100()
 {
     if (FModel) {
         TakeSampleOut();
-        FModel->StartHundredScan();
+        if (FTask)
+            FTask->RequestHundredScan();
+        else
+            FModel->ArmHundredScan();
     }
     ShowRangesInEdits();
     FPlot->update();

@@ -99,7 +99,7 @@ TEST_F(BaselineTest, AStoppedHundredScanLeavesTheStoredLineAndEndsItsPendingStat
         SCOPED_TRACE(timeDrive ? "time drive" : "wavenumber scan");
         if (timeDrive)
             SetTimeDrive(4.0f, 0);
-        StopPartWay([&] { Model->StartHundredScan(); });
+        StopPartWay([&] { Task->RequestHundredScan(); });
         EXPECT_FALSE(Model->HundredScanPending());
         // The baseline scan itself always runs over wavenumber.
         const int slot = Graph->IndexOfCurve(Model->CurrentCurve());
@@ -135,7 +135,7 @@ TEST_F(BaselineTest, AStoppedHundredScanGivesBackTheOperatorsParameters)
     mine.YEnd = 2.0f;
     Model->SetParams(mine);
 
-    StopPartWay([&] { Model->StartHundredScan(); });
+    StopPartWay([&] { Task->RequestHundredScan(); });
     const int baseline = Graph->IndexOfCurve(Model->CurrentCurve());
     ASSERT_GE(baseline, 0);
     EXPECT_EQ(Model->ParamsOfSlot(baseline)->Speed, 0);
@@ -173,7 +173,7 @@ TEST_F(BaselineTest, ABackgroundScanThatEndsOnAOneDecimalValueBecomesTheBackgrou
 {
     Start();
     SetScanParams(700.0f, 650.2f);
-    ASSERT_TRUE(RunAndWait([&] { Model->StartBackgroundScan(); }));
+    ASSERT_TRUE(RunAndWait([&] { Task->RequestBackgroundScan(); }));
     ASSERT_EQ(LastResult, 0);
     EXPECT_EQ(Model->BackgroundLinesStored(), 1);
     EXPECT_NE(Model->BackgroundLine(), nullptr);
@@ -181,7 +181,7 @@ TEST_F(BaselineTest, ABackgroundScanThatEndsOnAOneDecimalValueBecomesTheBackgrou
 
     // A stopped one leaves that background as it was.
     SetScanParams(4000.0f, 400.0f);
-    StopPartWay([&] { Model->StartBackgroundScan(); });
+    StopPartWay([&] { Task->RequestBackgroundScan(); });
     EXPECT_FALSE(Model->BackgroundScanPending());
     SetScanParams(700.0f, 650.2f);
     ASSERT_TRUE(RunAndWait([&] { Task->RequestScan(20); }));
@@ -254,7 +254,7 @@ TEST_F(BaselineTest, AHundredLineThatCannotBeStoredIsReported)
     Start(fast);
     ASSERT_EQ(Model->HundredLine(), nullptr);
     Sink.Errors.clear();
-    ASSERT_TRUE(RunAndWait([&] { Model->StartHundredScan(); }, 600000));
+    ASSERT_TRUE(RunAndWait([&] { Task->RequestHundredScan(); }, 600000));
     ASSERT_EQ(LastResult, 0);
     EXPECT_EQ(Model->HundredLinesStored(), 1);
     EXPECT_NE(Model->HundredLine(), nullptr);
@@ -269,7 +269,7 @@ TEST_F(BaselineTest, AHundredLineThatCannotBeStoredIsReported)
 
     // Once the file can be written, the next one is stored and said so, once.
     std::filesystem::remove(DataDir / "BK100.dat");
-    ASSERT_TRUE(RunAndWait([&] { Model->StartHundredScan(); }, 600000));
+    ASSERT_TRUE(RunAndWait([&] { Task->RequestHundredScan(); }, 600000));
     ASSERT_EQ(LastResult, 0);
     EXPECT_EQ(Model->HundredLinesStored(), 2);
     EXPECT_TRUE(std::filesystem::is_regular_file(DataDir / "BK100.dat"));

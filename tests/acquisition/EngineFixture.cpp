@@ -68,7 +68,6 @@ void EngineTest::StartEngine(TSimOptions options)
     Comm->SetFixedDevice(DeviceFor ? DeviceFor(Sim->DevicePath()) : Sim->DevicePath());
     Model = std::make_unique<TApparaZQ735>(Sink, *Graph, DataDir.string());
     Task = std::make_unique<TZQ735Task>(*Model, *Comm);
-    Model->SetTask(Task.get());
     Thread = std::make_unique<TThrTask>(*Task);
     Thread->Resume();
     ASSERT_TRUE(WaitUntil([&] { return Task->IsRunning(); }));

@@ -141,7 +141,7 @@ TEST_F(RememberedParams, TheOperatorsLastParametersComeBackAtTheNextStart)
     // A 100 % baseline scan runs with its own settings: they are not the
     // operator's and never reach the file.
     const std::string before = FileBytes();
-    Model->StartHundredScan();
+    Model->ArmHundredScan();
     EXPECT_EQ(Model->CurrentParams().Speed, 0);
     EXPECT_EQ(FileBytes(), before);
     Start();

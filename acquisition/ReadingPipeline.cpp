@@ -1,0 +1,31 @@
+#include "acquisition/ReadingPipeline.h"
+
+#include "acquisition/Baselines.h"
+#include "acquisition/InstrumentStatus.h"
+
+float TReadingPipeline::ReadPoint(int periods, uint8_t kind)
+{
+    return Convert(BufferSumA(periods), BufferSumB(periods), kind);
+}
+
+float TReadingPipeline::Convert(int32_t a, int32_t b, uint8_t kind)
+{
+    const TSystemBlock sb = FStatus.SystemBlock();
+    FConverter.K = sb.ZeroCoef;
+    FConverter.D = sb.FullCoef;
+    FConverter.StrayLightCorr = sb.StrayLightCorr != 0;
+    return FConverter.Convert(a, b, kind);
+}
+
+void TReadingPipeline::BeginGathering(int periods, int steps, uint8_t kind)
+{
+    FGathered = 0;
+    FGatherPeriods = periods;
+    FGatherSteps = steps;
+    FGatherKind = kind;
+}
+
+float TReadingPipeline::Correct(float y, int index, float hundredX, uint8_t mode) const
+{
+    return FBaselines.Correct(y, index, hundredX, mode);
+}
