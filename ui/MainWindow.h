@@ -26,7 +26,8 @@
 #include <vector>
 
 #include "acquisition/ApparaZQ735.h"
-#include "ui/ProcessingUndo.h"
+#include "acquisition/GraphCurveStore.h"
+#include "document/ProcessingUndo.h"
 
 class QAction;
 class QLineEdit;
@@ -244,6 +245,7 @@ private:
     void CommitUndo(TProcessingUndo::TEntry before);
     void ClearUndo();
     void UpdateUndoItem();
+    std::unique_ptr<TGraphCurveStore> FUndoStore;
     std::unique_ptr<TProcessingUndo> FUndo;
     // The curve a running scan cleared, until the scan's curve is in its slot.
     TProcessingUndo::TEntry FScanReplaced;

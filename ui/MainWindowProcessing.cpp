@@ -26,8 +26,10 @@
 TProcessingUndo& TForm1::UndoStack()
 {
     // Made with the model it works on, which exists from the first activation on.
-    if (!FUndo)
-        FUndo = std::make_unique<TProcessingUndo>(*FModel);
+    if (!FUndo) {
+        FUndoStore = std::make_unique<TGraphCurveStore>(*FModel);
+        FUndo = std::make_unique<TProcessingUndo>(*FUndoStore);
+    }
     return *FUndo;
 }
 

@@ -2,7 +2,7 @@
 // window: every kind of command taken back bit for bit, its depth, deleted
 // curves coming back, and never a curve touched that the command did not change.
 
-#include "ui/ProcessingUndo.h"
+#include "document/ProcessingUndo.h"
 
 #include <QImage>
 #include <cstring>
@@ -11,6 +11,7 @@
 
 #include "acquisition/ApparaZQ735.h"
 #include "acquisition/CurveProcessing.h"
+#include "acquisition/GraphCurveStore.h"
 #include "plot/SpGraph735.h"
 #include "spectra/SpCurveZQ735.h"
 #include "surface/SpImage.h"
@@ -40,11 +41,13 @@ protected:
             colors[i] = 0x00100000u * i + 0x30u;
         Graph->SetCurveColors(colors, TSpGraph735::SlotCount);
         Model = std::make_unique<TApparaZQ735>(Sink, *Graph, std::string());
-        Undo = std::make_unique<TProcessingUndo>(*Model);
+        Store = std::make_unique<TGraphCurveStore>(*Model);
+        Undo = std::make_unique<TProcessingUndo>(*Store);
     }
     void TearDown() override
     {
         Undo.reset();
+        Store.reset();
         Model.reset();
         Graph.reset();
     }
@@ -87,6 +90,7 @@ protected:
     std::unique_ptr<TSpImage> Surface;
     std::unique_ptr<TSpGraph735> Graph;
     std::unique_ptr<TApparaZQ735> Model;
+    std::unique_ptr<TGraphCurveStore> Store;
     std::unique_ptr<TProcessingUndo> Undo;
 };
 

@@ -8,27 +8,27 @@
 // first free one when another curve has taken its slot meanwhile. A scan that
 // replaced a curve's points is taken back the same way.
 //
-// Entries name curves by their identity (TSpCurveZQ735::Identity), never by
+// Entries name curves by their identity (TDocCurve::Identity), never by
 // slot or size: a slot freed by a deletion is soon taken by an imported or
 // scanned spectrum, which undo must never touch. An entry whose curve is gone
 // or holds another spectrum now cannot be taken back; it is dropped and the
 // caller tells the operator. Opening a file and "新建" replace the curves and
-// clear the stack. No widgets: used and tested with a model and a graph only.
+// clear the stack. It works on any curve store (CurveStore.h): the window's
+// graph, or a plain document.
 
 #include <cstdint>
 #include <deque>
 #include <vector>
 
 #include "document/CurveInfo.h"
+#include "document/CurveStore.h"
 #include "document/MeasureParams.h"
-
-class TApparaZQ735;
 
 class TProcessingUndo {
 public:
     static constexpr int Depth = 20;
 
-    explicit TProcessingUndo(TApparaZQ735& model) : FModel(model) {}
+    explicit TProcessingUndo(TCurveStore& store) : FStore(store) {}
 
     // What a command may change, taken before it runs.
     struct TCurveState {
@@ -91,6 +91,6 @@ private:
     TResult RestoreDeletion(const TEntry& e);
     TResult RestoreReplaced(const TEntry& e);
 
-    TApparaZQ735& FModel;
+    TCurveStore& FStore;
     std::deque<TEntry> FEntries;
 };
