@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "acquisition/InstrumentGeometry.h"
+#include "acquisition/SpCmd735.h"
 #include "document/CurveInfo.h"
 #include "document/MeasureParams.h"
 
@@ -43,7 +44,12 @@ static_assert(sizeof(TSystemBlock) == 48);
 enum TInstrumentState : int { StateNone = 0, StateChecking = 1, StatePresent = 2, StateReady = 5 };
 
 // The motors as the command set numbers them.
-enum TMotor : int { MotorGrating = 0, MotorSlit = 1, MotorFilter = 2, MotorShutter = 4 };
+enum TMotor : int {
+    MotorGrating = TSpCmd735::kMotorGrating,
+    MotorSlit = TSpCmd735::kMotorSlit,
+    MotorFilter = TSpCmd735::kMotorFilter,
+    MotorShutter = TSpCmd735::kMotorZero,
+};
 
 class TInstrumentStatus {
 public:
