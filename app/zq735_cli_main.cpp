@@ -18,14 +18,13 @@
 #include <vector>
 
 #include "acquisition/ApparaZQ735.h"
+#include "acquisition/InstrumentRig.h"
 #include "acquisition/PumpedSink.h"
 #include "acquisition/SysConfig.h"
-#include "acquisition/ThrTask.h"
 #include "acquisition/ZQ735Task.h"
 #include "app/CliCommand.h"
 #include "fileio/AtomicFile.h"
 #include "fileio/FolderLock.h"
-#include "link/SpComm.h"
 #include "plot/SpGraph735.h"
 #include "sim/SimPtyHost.h"
 #include "spectra/SpCurveZQ735.h"
@@ -151,10 +150,10 @@ struct TSession {
     QImage Canvas{1000, 600, QImage::Format_RGB32};
     std::unique_ptr<TSpImage> Surface;
     std::unique_ptr<TSpGraph735> Graph;
-    std::unique_ptr<TSpComm> Comm;
-    std::unique_ptr<TApparaZQ735> Model;
-    std::unique_ptr<TZQ735Task> Task;
-    std::unique_ptr<TThrTask> Thread;
+    std::unique_ptr<TInstrumentRig> Rig;
+    // Into the rig; the task from Connect on.
+    TApparaZQ735* Model = nullptr;
+    TZQ735Task* Task = nullptr;
     TScanDateTime Date;
 
     TSession()
@@ -163,7 +162,8 @@ struct TSession {
         Surface = std::make_unique<TSpImage>(nullptr, &Canvas, 0, 0, Canvas.width(), Canvas.height());
         Graph = std::make_unique<TSpGraph735>(nullptr, Surface.get());
         Graph->SetStartRanges();
-        Model = std::make_unique<TApparaZQ735>(Sink, *Graph, DataFolder().toStdString());
+        Rig = std::make_unique<TInstrumentRig>(Sink, *Graph, DataFolder().toStdString());
+        Model = &Rig->Model();
         if (!Model->HundredLineNotice().empty())
             std::fprintf(stderr, "zq735-cli: %s\n", Model->HundredLineNotice().c_str());
         TSysSettings settings;
@@ -177,32 +177,25 @@ struct TSession {
 
     ~TSession()
     {
-        if (Task) {
-            Task->RequestShutdown();
-            Task->Stop();
-            // The worker may still need this thread (an error to show, a curve
-            // to finish), so it is pumped until it ends; joining a worker that
-            // never ends would hang the program for good, so after the limit
-            // the program leaves without it: every file is already written.
-            if (!Sink.PumpUntil([&] { return Task->IsFinished(); }, std::chrono::seconds(120))) {
-                std::fprintf(stderr, "zq735-cli: the instrument's thread does not end; leaving without it\n");
-                std::fflush(stdout);
-                std::_Exit(ExitInstrument);
-            }
+        // The worker may still need this thread (an error to show, a curve
+        // to finish), so it is pumped until it ends; joining a worker that
+        // never ends would hang the program for good, so after the limit
+        // the program leaves without it: every file is already written.
+        if (!Rig->Shutdown([&] { Sink.Pump(std::chrono::milliseconds(20)); }, std::chrono::seconds(120))) {
+            std::fprintf(stderr, "zq735-cli: the instrument's thread does not end; leaving without it\n");
+            std::fflush(stdout);
+            std::_Exit(ExitInstrument);
         }
-        Thread.reset();
-        Task.reset();
-        Model.reset();
+        Task = nullptr;
+        Model = nullptr;
+        Rig.reset();
     }
 
     int Connect(const std::string& port)
     {
-        Comm = std::make_unique<TSpComm>();
-        if (!port.empty())
-            Comm->SetFixedDevice(port);
-        Task = std::make_unique<TZQ735Task>(*Model, *Comm);
-        Thread = std::make_unique<TThrTask>(*Task);
-        Thread->Resume();
+        Rig->AttachChannel(port);
+        Task = Rig->Task();
+        Rig->StartWorker();
         std::fprintf(stderr, "looking for the instrument...\n");
         // The idle passes report the state; give a missing instrument a few tries.
         const bool answered = Sink.PumpUntil(

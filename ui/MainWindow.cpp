@@ -21,12 +21,11 @@
 #include <chrono>
 #include <thread>
 
+#include "acquisition/InstrumentRig.h"
 #include "acquisition/SysConfig.h"
-#include "acquisition/ThrTask.h"
 #include "acquisition/ZQ735Task.h"
 #include "base/HandOver.h"
 #include "document/MeasureParams.h"
-#include "link/SpComm.h"
 #include "plot/SpGraph735.h"
 #include "spectra/SpCurveZQ735.h"
 #include "surface/SpImage.h"
@@ -548,10 +547,8 @@ void TForm1::BuildObjectGraph()
     FGraph->DrawFrame();
     FPlot->SetPicture(FSurface->Bitmap());
 
-    FComm = std::make_unique<TSpComm>();
-    if (!Options.FixedDevice.empty())
-        FComm->SetFixedDevice(Options.FixedDevice);
-    FModel = std::make_unique<TApparaZQ735>(*FSink, *FGraph, DataFolder().toStdString());
+    FRig = std::make_unique<TInstrumentRig>(*FSink, *FGraph, DataFolder().toStdString());
+    FModel = &FRig->Model();
     if (!FModel->HundredLineNotice().empty())
         ShowInfo(this, QString::fromStdString(FModel->HundredLineNotice()));
     // What a scan clears to fill its curve again is kept, so that "撤销" can
@@ -580,11 +577,10 @@ void TForm1::BuildObjectGraph()
     if (FClosing)
         return;
 
-    FTask = std::make_unique<TZQ735Task>(*FModel, *FComm);
-    if (Options.StartWorker) {
-        FThread = std::make_unique<TThrTask>(*FTask);
-        FThread->Resume();
-    }
+    FRig->AttachChannel(Options.FixedDevice);
+    FTask = FRig->Task();
+    if (Options.StartWorker)
+        FRig->StartWorker();
     RebuildCurveList();
     const TMeasureParams p = FModel->CurrentParams();
     SetParamLabels(p, lbMMode, lbScanSpeed, lbSlit, lbRTime);
@@ -599,7 +595,7 @@ void TForm1::RequestConnect()
 {
     // Connecting waits until the worker's loop runs; without a worker there
     // is nobody to connect.
-    if (FTask && FThread)
+    if (FTask && FRig->WorkerStarted())
         FTask->RequestConnect();
 }
 
@@ -619,31 +615,25 @@ void TForm1::ShutdownEngine()
         return;
     FClosing = true;
     FSink->SetClosing();
-    if (FTask) {
-        FTask->RequestShutdown();
-        // A motor or stream still running ends at once.
-        FTask->Stop();
-        // The worker may be waiting for this thread (Invoke): keep serving it
-        // until its loop has ended, then join.
-        if (FThread && FThread->Started()) {
-            while (!FTask->IsFinished()) {
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        }
+    if (FRig) {
+        // The worker may be waiting for this thread (Invoke): its events are
+        // served until the worker's loop has ended, however long that takes.
+        FRig->Shutdown([] {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
     }
-    FThread.reset();
-    FTask.reset();
+    FTask = nullptr;
     // An orderly close: any scan has ended (and removed its file). A scan
     // recovered at start that was neither saved nor thrown away by the
     // operator keeps its file, to be offered again at the next start.
     if (FModel && !FRecoveryKept)
         FModel->DiscardRecovery();
-    FModel.reset();
+    FModel = nullptr;
+    FRig.reset();
     FGraph.reset();
     FPlot->SetPicture(nullptr);
     FSurface.reset();
-    FComm.reset();
 }
 
 // --- window state ----------------------------------------------------------------------

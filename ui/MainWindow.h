@@ -55,13 +55,12 @@ class TFormPrntSetting;
 class TFormSysInitInfo;
 class TFormSysReset;
 class TInstrumentReadout;
+class TInstrumentRig;
 class TPlotWidget;
 class TQtMessageSink;
-class TSpComm;
 class TSpGraph735;
 class TSpImage;
 class TStateIndicator;
-class TThrTask;
 class TXiShouFeng;
 class TZQ735Task;
 
@@ -99,8 +98,8 @@ public:
     bool Started() const { return !FirstActivation; }
     // Null before the first activation and after tear-down.
     TSpGraph735* Graph() const { return FGraph.get(); }
-    TApparaZQ735* Model() const { return FModel.get(); }
-    TZQ735Task* Task() const { return FTask.get(); }
+    TApparaZQ735* Model() const { return FModel; }
+    TZQ735Task* Task() const { return FTask; }
     TSpImage* Surface() const { return FSurface.get(); }
     TPlotWidget* Plot() const { return FPlot; }
 
@@ -368,10 +367,12 @@ private:
     std::unique_ptr<TQtMessageSink> FSink;
     std::unique_ptr<TSpImage> FSurface;
     std::unique_ptr<TSpGraph735> FGraph;
-    std::unique_ptr<TSpComm> FComm;
-    std::unique_ptr<TApparaZQ735> FModel;
-    std::unique_ptr<TZQ735Task> FTask;
-    std::unique_ptr<TThrTask> FThread;
+    // Channel, model, task engine and worker.
+    std::unique_ptr<TInstrumentRig> FRig;
+    // Into the rig: null before the first activation and after tear-down,
+    // the task also until the channel is attached.
+    TApparaZQ735* FModel = nullptr;
+    TZQ735Task* FTask = nullptr;
 
     // --- dialogs, created once in this order --------------------------------------------
     TFormCanShu* FFormCanShu = nullptr;

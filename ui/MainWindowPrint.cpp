@@ -11,7 +11,7 @@ void TForm1::OnPrint()
 {
     // Reading with the cursor ends (and zooming with it): the report shows the plot at rest.
     SetCursorRead(false);
-    FFormPrntSetting->SetSource(FGraph.get(), FModel.get(), &FScanDateTime);
+    FFormPrntSetting->SetSource(FGraph.get(), FModel, &FScanDateTime);
     if (!FFormPrntSetting->isVisible()) {
         FFormPrntSetting->adjustSize();
         const QRect frame = FFormPrntSetting->frameGeometry();

@@ -64,12 +64,12 @@ void EngineTest::StartEngine(TSimOptions options)
     Surface = std::make_unique<TSpImage>(nullptr, &Canvas, 0, 0, Canvas.width(), Canvas.height());
     Graph = std::make_unique<TSpGraph735>(nullptr, Surface.get());
     Graph->SetStartRanges();
-    Comm = std::make_unique<TSpComm>(std::make_unique<TListPortEnumerator>(std::vector<std::string>{}));
-    Comm->SetFixedDevice(DeviceFor ? DeviceFor(Sim->DevicePath()) : Sim->DevicePath());
-    Model = std::make_unique<TApparaZQ735>(Sink, *Graph, DataDir.string());
-    Task = std::make_unique<TZQ735Task>(*Model, *Comm);
-    Thread = std::make_unique<TThrTask>(*Task);
-    Thread->Resume();
+    const std::string device = DeviceFor ? DeviceFor(Sim->DevicePath()) : Sim->DevicePath();
+    Rig = std::make_unique<TInstrumentRig>(Sink, *Graph, DataDir.string());
+    Model = &Rig->Model();
+    Rig->AttachChannel(device, std::make_unique<TListPortEnumerator>(std::vector<std::string>{}));
+    Task = Rig->Task();
+    Rig->StartWorker();
     ASSERT_TRUE(WaitUntil([&] { return Task->IsRunning(); }));
     // Commands find the channel opened by the worker's first idle pass, whose
     // connection check reports a state: a request made before that would meet
@@ -79,15 +79,15 @@ void EngineTest::StartEngine(TSimOptions options)
 
 void EngineTest::StopEngine()
 {
-    if (!Task)
+    if (!Rig)
         return;
-    Task->RequestShutdown();
-    Task->Stop();  // a motor or stream still running ends at once
-    WaitUntil([&] { return Task->IsFinished(); }, 30000);
-    Thread.reset();
-    Task.reset();
-    Model.reset();
-    Comm.reset();
+    // A worker that has not ended by then is still joined when the rig goes:
+    // the test hangs there, where the fault is.
+    Rig->Shutdown([&] { Sink.Pump(std::chrono::milliseconds(20)); },
+                  std::chrono::milliseconds(WaitLimitMs(30000)));
+    Task = nullptr;
+    Model = nullptr;
+    Rig.reset();
     Graph.reset();
     Surface.reset();
     Sim.reset();

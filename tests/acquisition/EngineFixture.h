@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "acquisition/ApparaZQ735.h"
+#include "acquisition/InstrumentRig.h"
 #include "acquisition/PumpedSink.h"
-#include "acquisition/ThrTask.h"
 #include "acquisition/ZQ735Task.h"
 #include "link/SpComm.h"
 #include "plot/SpGraph735.h"
@@ -96,10 +96,10 @@ protected:
     QImage Canvas{1000, 600, QImage::Format_RGB32};
     std::unique_ptr<TSpImage> Surface;
     std::unique_ptr<TSpGraph735> Graph;
-    std::unique_ptr<TSpComm> Comm;
-    std::unique_ptr<TApparaZQ735> Model;
-    std::unique_ptr<TZQ735Task> Task;
-    std::unique_ptr<TThrTask> Thread;
+    std::unique_ptr<TInstrumentRig> Rig;
+    // Into the rig, while the engine runs.
+    TApparaZQ735* Model = nullptr;
+    TZQ735Task* Task = nullptr;
     int LastResult = 0;
 };
 
