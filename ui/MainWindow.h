@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "acquisition/ApparaZQ735.h"
+#include "formats/SpectrumFiles.h"
 #include "ui/ProcessingUndo.h"
 
 class QAction;
@@ -305,7 +306,7 @@ private:
     bool HasUnsavedCurves() const;
     void MarkCurvesSaved();
     bool AskAboutUnsavedCurves();
-    std::vector<std::pair<uint64_t, uint64_t>> FSavedCurves;  // identity, contents
+    TSavedCurves FSavedCurves;
     // A scan recovered at start and not saved since: its file stays in the
     // data folder (offered again at the next start) unless the operator
     // throws the curves away.
