@@ -5,6 +5,7 @@
 #include "app/CliCommand.h"
 #include "document/SpectrumDocument.h"
 #include "formats/SpectrumCurves.h"
+#include "formats/SpectrumFiles.h"
 
 namespace {
 
@@ -49,13 +50,9 @@ int RunExport(const std::vector<std::string>& args)
         return cli::ExitUsage;
     }
     std::string text, error;
-    bool ok;
-    const std::vector<TDocCurve> curves = CurvesOfDocument(doc, slot);
-    if (format == "--csv")
-        ok = ExportCsvText(curves, text, error);
-    else
-        ok = ExportJcampText(curves, doc.Date, text, error, affn ? TJcampForm::Affn : TJcampForm::DifDup);
-    if (!ok) {
+    if (!ExportText(CurvesOfDocument(doc, slot), doc.Date,
+                    format == "--csv" ? TExportFormat::Csv : TExportFormat::Jcamp, text, error,
+                    affn ? TJcampForm::Affn : TJcampForm::DifDup)) {
         std::fprintf(stderr, "zq735-cli: %s: %s\n", in.c_str(), error.c_str());
         return cli::ExitUsage;
     }

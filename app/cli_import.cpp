@@ -5,7 +5,7 @@
 #include "app/CliCommand.h"
 #include "document/SpectrumDocument.h"
 #include "document/SpectrumFile.h"
-#include "formats/SpectrumCurves.h"
+#include "formats/SpectrumFiles.h"
 
 namespace {
 
@@ -27,20 +27,16 @@ int RunImport(const std::vector<std::string>& args)
         std::fprintf(stderr, "zq735-cli: usage: import FILE.jdx|FILE.csv -o FILE.ir\n");
         return cli::ExitUsage;
     }
-    std::vector<TSpectrum> spectra;
-    std::string error;
-    if (!ReadSpectraFile(in, spectra, error)) {
-        std::fprintf(stderr, "zq735-cli: %s\n", error.c_str());
-        return cli::ExitUsage;
-    }
     TSpectrumDocument doc;
-    // The measurement's date comes along when the file names one.
-    doc.Date = ScanDateOfLongDate(spectra.front().LongDate);
     std::vector<int> added;
-    // A file holding what no spectrum file can (too many points or curves,
-    // abscissas beyond any scale) is a bad file for this program.
-    if (!AddSpectraToDocument(doc, spectra, error, &added)) {
-        std::fprintf(stderr, "zq735-cli: %s: %s\n", in.c_str(), error.c_str());
+    // The measurement's date comes along when the file names one.
+    if (const TReadStatus status = ReadIntoDocument(doc, in, ImportKindOf(in), &added); !status.Ok()) {
+        // A file holding what no spectrum file can (too many points or
+        // curves, abscissas beyond any scale) is a bad file for this program.
+        if (status.Unfit)
+            std::fprintf(stderr, "zq735-cli: %s: %s\n", in.c_str(), status.Error.c_str());
+        else
+            std::fprintf(stderr, "zq735-cli: %s\n", status.Error.c_str());
         return cli::ExitUsage;
     }
     if (WriteSpectrumFile(out, doc) != 0) {

@@ -6,6 +6,7 @@
 #include "acquisition/ApparaZQ735.h"
 #include "app/CliCommand.h"
 #include "document/SpectrumFile.h"
+#include "formats/SpectrumFiles.h"
 
 namespace cli {
 
@@ -66,14 +67,19 @@ bool ParseInt(const std::string& s, int lo, int hi, int& v)
 
 int OpenSpectrum(TApparaZQ735& model, const std::string& path, TScanDateTime& date, const char* command)
 {
-    const int r = model.OpenSpectrumFile(path, date);
-    return r == OpenOk ? ExitOk : OpenFailed(r, path, command);
+    TSpectraFile file;
+    const TReadStatus status = ReadSpectraPath(path, TFileKind::SpectrumFile, file);
+    if (!status.Ok())
+        return OpenFailed(status.Open, path, command);
+    model.LoadCurves(file.View, file.Curves);
+    date = file.Date;
+    return ExitOk;
 }
 
 int OpenDocument(TSpectrumDocument& document, const std::string& path, const char* command)
 {
-    const int r = ReadSpectrumFile(path, document);
-    return r == OpenOk ? ExitOk : OpenFailed(r, path, command);
+    const TReadStatus status = ReadIntoDocument(document, path, TFileKind::SpectrumFile);
+    return status.Ok() ? ExitOk : OpenFailed(status.Open, path, command);
 }
 
 int OpenFailed(int result, const std::string& path, const char* command)

@@ -2,16 +2,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 
 #include "document/CurveSplit.h"
-#include "fileio/AtomicFile.h"
-#include "fileio/RegularFile.h"
-#include "formats/Csv.h"
-#include "formats/Jcamp.h"
 #include "text/GbkText.h"
 
 namespace {
@@ -189,18 +182,6 @@ TMeasureParams StorableParams(TMeasureParams p)
     return p;
 }
 
-std::string ExtensionOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return std::string();
-    std::string e = path.substr(dot + 1);
-    for (char& c : e)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return e;
-}
-
 }  // namespace
 
 TSpectrum SpectrumOfCurve(const TDocCurve& curve)
@@ -265,34 +246,6 @@ std::vector<TDocCurve> CurvesOfDocument(const TSpectrumDocument& document, int s
         if (const TDocCurve* c = document.At(i); c != nullptr && (slot < 0 || i == slot))
             out.push_back(*c);
     return out;
-}
-
-TFileKind FileKindOf(const std::string& path)
-{
-    const std::string e = ExtensionOf(path);
-    if (e == "ir")
-        return TFileKind::SpectrumFile;
-    if (e == "jdx" || e == "dx" || e == "jcamp")
-        return TFileKind::Jcamp;
-    if (e == "csv" || e == "txt")
-        return TFileKind::Csv;
-    if (!IsRegularFile(path))
-        return TFileKind::Csv;  // refused by its reader with the reason
-    std::ifstream in(path, std::ios::binary);
-    char head[32] = {};
-    in.read(head, sizeof head - 1);
-    const std::string h(head, static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-    if (h.rfind("ZQ735FILE", 0) == 0)
-        return TFileKind::SpectrumFile;
-    const std::size_t first = h.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
-    return first != std::string::npos && h.compare(first, 2, "##") == 0 ? TFileKind::Jcamp : TFileKind::Csv;
-}
-
-bool ReadSpectraFile(const std::string& path, std::vector<TSpectrum>& out, std::string& error)
-{
-    if (FileKindOf(path) == TFileKind::Jcamp)
-        return ReadJcampAllFile(path, out, error);
-    return ReadCsvFile(path, out, error);
 }
 
 bool CurvesOfSpectra(const std::vector<TSpectrum>& spectra, int freeSlots, std::vector<TDocCurve>& out,
@@ -372,42 +325,6 @@ bool AddSpectraToDocument(TSpectrumDocument& document, const std::vector<TSpectr
         const int slot = document.Put(std::move(c));
         if (addedSlots != nullptr)
             addedSlots->push_back(slot);
-    }
-    return true;
-}
-
-bool ExportJcampText(const std::vector<TDocCurve>& curves, const TScanDateTime& date, std::string& text,
-                     std::string& error, TJcampForm form)
-{
-    const std::vector<TSpectrum> spectra = SpectraOfCurves(curves);
-    if (spectra.empty()) {
-        error = "no spectrum to export";
-        return false;
-    }
-    TJcampWriteOptions o;
-    o.Form = form;
-    o.LongDate = LongDateOf(date);
-    text = WriteJcamp(spectra, o);
-    return true;
-}
-
-bool ExportCsvText(const std::vector<TDocCurve>& curves, std::string& text, std::string& error)
-{
-    const std::vector<TSpectrum> spectra = SpectraOfCurves(curves);
-    if (spectra.empty()) {
-        error = "no spectrum to export";
-        return false;
-    }
-    text = WriteCsv(spectra);
-    return true;
-}
-
-bool WriteTextFile(const std::string& path, const std::string& text, std::string& error)
-{
-    // Replaced in one step: an export onto a full disk keeps the older file.
-    if (WriteFileAtomic(path, text.data(), text.size()) != 0) {
-        error = "cannot write " + path;
-        return false;
     }
     return true;
 }

@@ -1,13 +1,11 @@
 #pragma once
-// Spectra in and out of the document: the one place where the window and
-// zq735-cli turn curves into open-format files and files into curves.
+// Spectra in and out of the document: the one place where curves become the
+// spectra the open formats write and spectra read from them become curves.
 
 #include <string>
 #include <vector>
 
-#include "document/ScanDate.h"
 #include "document/SpectrumDocument.h"
-#include "formats/Jcamp.h"
 #include "formats/Spectrum.h"
 
 // A curve as a spectrum: its values on the abscissas of its segments, with
@@ -18,15 +16,6 @@ std::vector<TSpectrum> SpectraOfCurves(const std::vector<TDocCurve>& curves);
 // The document's curves in slot order; slot >= 0: that slot's alone (none
 // when it is empty).
 std::vector<TDocCurve> CurvesOfDocument(const TSpectrumDocument& document, int slot = -1);
-
-enum class TFileKind { SpectrumFile, Jcamp, Csv };
-// By the name's extension (.ir; .jdx, .dx, .jcamp; .csv, .txt); other names
-// by their first bytes.
-TFileKind FileKindOf(const std::string& path);
-
-// The spectra of a JCAMP-DX or CSV file (every spectrum it holds); nothing
-// unless the whole file is sound.
-bool ReadSpectraFile(const std::string& path, std::vector<TSpectrum>& out, std::string& error);
 
 // The curves the spectra become, each with the measurement record derived
 // from its file. A spectrum on a grid a curve cannot hold as it is (spacing
@@ -41,12 +30,3 @@ bool CurvesOfSpectra(const std::vector<TSpectrum>& spectra, int freeSlots, std::
 // view is set to the first spectrum's ranges.
 bool AddSpectraToDocument(TSpectrumDocument& document, const std::vector<TSpectrum>& spectra,
                           std::string& error, std::vector<int>* addedSlots = nullptr);
-
-// The curves as JCAMP-DX text: one curve as a file of its own, several as
-// one compound file; false when none holds points.
-bool ExportJcampText(const std::vector<TDocCurve>& curves, const TScanDateTime& date, std::string& text,
-                     std::string& error, TJcampForm form = TJcampForm::DifDup);
-// The curves as CSV text.
-bool ExportCsvText(const std::vector<TDocCurve>& curves, std::string& text, std::string& error);
-// Writes text to a file, replacing it.
-bool WriteTextFile(const std::string& path, const std::string& text, std::string& error);

@@ -29,7 +29,7 @@
 #include "plot/SpGraph735.h"
 #include "spectra/SpCurveZQ735.h"
 #include "surface/SpImage.h"
-#include "text/GbkText.h"
+#include "ui/CurveListPresenter.h"
 #include "ui/CurveSelector.h"
 #include "ui/DlgAbout.h"
 #include "ui/DlgInputOne.h"
@@ -50,6 +50,7 @@
 #include "ui/PlotWidget.h"
 #include "ui/QtMessageSink.h"
 #include "ui/StateIndicator.h"
+#include "ui/StatusPresenter.h"
 #include "ui/XiShouFeng.h"
 
 namespace {
@@ -104,7 +105,6 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, int width)
 TForm1::TForm1(TForm1Options options, QWidget* parent)
     : QMainWindow(parent), Options(std::move(options)), CurveColors(kCurveColors)
 {
-    FItemSlot.fill(-1);
     if (!Options.DataFolder.isEmpty())
         SetDataFolder(Options.DataFolder);
     setObjectName(QStringLiteral("Form1"));
@@ -117,7 +117,13 @@ TForm1::TForm1(TForm1Options options, QWidget* parent)
     CreatePanels();
     FReadout =
         std::make_unique<TInstrumentReadout>(TReadoutLabels{lbCurrWn, lbMVal, lbSSSteps, lbFSteps, lbZSteps});
+    FCurveList = std::make_unique<TCurveListPresenter>(
+        TCurvePanelWidgets{cbCurve, lbCurveName, edCurveName, lbCurMMode, lbCurScanSpeed, lbCurSlit,
+                           lbCurRTime},
+        [this] { return FGraph.get(); },
+        [this](int slot) -> const TMeasureParams* { return FModel ? FModel->ParamsOfSlot(slot) : nullptr; });
     CreateStatusBar();
+    FStatus = std::make_unique<TStatusPresenter>(TStatusWidgets{FPanels[0], FIndicator});
     CreateDialogs();
 
     // No instrument has been seen yet.
@@ -322,7 +328,9 @@ void TForm1::CreatePanels()
     auto* top = new QHBoxLayout;
     auto* curveGroup = new QGroupBox(QStringLiteral("当前谱线参数"), central);
     auto* curveRow = new QHBoxLayout(curveGroup);
-    cbCurve = new TCurveSelector([this](int entry) { return EntryColor(entry); }, curveGroup);
+    cbCurve = new TCurveSelector(
+        [this](int entry) { return FCurveList ? FCurveList->EntryColor(entry) : std::optional<QColor>(); },
+        curveGroup);
     cbCurve->setObjectName(QStringLiteral("cbCurve"));
     // Its entries are short lines in the curves' colours.
     cbCurve->setFixedWidth(64);
@@ -640,8 +648,12 @@ void TForm1::ShutdownEngine()
 
 void TForm1::SetStatusText(const QString& text)
 {
-    FStatusText = text;
-    FPanels[0]->setText(text);
+    FStatus->SetText(text);
+}
+
+const QString& TForm1::StatusText() const
+{
+    return FStatus->Text();
 }
 
 void TForm1::ForEachMenuItem(const std::function<void(QAction*)>& fn) const
@@ -670,7 +682,7 @@ void TForm1::EnableCommands()
     muBKEmd->setEnabled(FBaselineValid);
     UpdateUndoItem();
     UpdateInstrumentCommands(FInstrumentState);
-    FPanels[0]->setText(QStringLiteral("请选择操作..."));
+    FStatus->ShowIdle();
     FPlot->unsetCursor();
 }
 
@@ -709,33 +721,18 @@ void TForm1::UpdateInstrumentCommands(int state)
 
 QColor TForm1::IndicatorColor(int state)
 {
-    switch (state) {
-        case 0:
-            return QColor(128, 128, 128);
-        case 2:
-            return QColor(255, 0, 0);
-        case 3:
-        case 4:
-            return QColor(0, 0, 255);
-        case 5:
-            return QColor(0, 255, 0);
-        default:
-            return QColor(0, 0, 0);
-    }
+    return TStatusPresenter::StateColor(state);
 }
 
 void TForm1::DrawIndicator()
 {
-    FIndicator->SetState(FInstrumentState, IndicatorColor(FInstrumentState));
+    FStatus->ShowInstrumentState(FInstrumentState);
 }
 
 void TForm1::SetParamLabels(const TMeasureParams& p, QLabel* mode, QLabel* speed, QLabel* slit,
                             QLabel* response)
 {
-    mode->setText(QString::fromUtf8(ModeText(p)));
-    speed->setText(QString::fromUtf8(SpeedText(p)));
-    slit->setText(QString::fromUtf8(SlitText(p)));
-    response->setText(QString::fromUtf8(ResponseText(p)));
+    ShowRecordTexts(p, mode, speed, slit, response);
 }
 
 void TForm1::ScheduleTitleUpdate()
@@ -767,63 +764,18 @@ void TForm1::UpdateTitle()
 void TForm1::ShowCurrentCurveInfo()
 {
     ScheduleTitleUpdate();
-    const int slot = FGraph ? FGraph->CurrentIndex() : -1;
-    TSpCurveZQ735* curve = FGraph ? FGraph->CurrentCurve() : nullptr;
-    const TMeasureParams* p = FModel ? FModel->ParamsOfSlot(slot) : nullptr;
-    QWidget* const controls[] = {edCurveName, lbCurveName, lbCurMMode, lbCurScanSpeed, lbCurSlit, lbCurRTime};
-    if (curve != nullptr && p != nullptr) {
-        for (QWidget* w : controls)
-            w->setEnabled(true);
-        const TCurveInfo info = curve->GetInfo();
-        const QString name = QString::fromStdString(GbkFieldToUtf8(info.Name));
-        lbCurveName->setText(name);
-        edCurveName->setText(name);
-        SetParamLabels(*p, lbCurMMode, lbCurScanSpeed, lbCurSlit, lbCurRTime);
-    } else {
-        const QString empty = QStringLiteral("(空)");
-        edCurveName->setText(empty);
-        for (QLabel* l : {lbCurMMode, lbCurScanSpeed, lbCurSlit, lbCurRTime})
-            l->setText(empty);
-        for (QWidget* w : controls)
-            w->setEnabled(false);
-    }
+    FCurveList->ShowCurrent();
 }
 
 void TForm1::RebuildCurveList()
 {
-    const QSignalBlocker quiet(cbCurve);
-    cbCurve->clear();
-    FItemSlot.fill(-1);
-    if (FGraph) {
-        int i = 0;
-        for (TSpCurveZQ735* c = FGraph->FirstCurve(); c != nullptr && i < SlotCount;
-             c = FGraph->NextCurve()) {
-            cbCurve->addItem(QString::number(i));
-            FItemSlot[i] = FGraph->IndexOfCurve(c);
-            ++i;
-        }
-        int selected = -1;
-        if (FGraph->CurrentCurve() != nullptr) {
-            for (int e = 0; e < i; ++e) {
-                if (FItemSlot[e] == FGraph->CurrentIndex()) {
-                    selected = e;
-                    break;
-                }
-            }
-        }
-        cbCurve->setCurrentIndex(selected);
-    }
-    cbCurve->update();
+    FCurveList->Rebuild();
     ShowCurrentCurveInfo();
 }
 
-std::optional<QColor> TForm1::EntryColor(int entry) const
+int TForm1::ItemSlot(int entry) const
 {
-    const int slot = ItemSlot(entry);
-    TSpCurveZQ735* c = FGraph && slot >= 0 ? FGraph->CurveAt(slot) : nullptr;
-    if (c == nullptr)
-        return std::nullopt;
-    return SpColor(c->GetColor());
+    return FCurveList->SlotOf(entry);
 }
 
 void TForm1::ShowRangesInEdits()

@@ -7,9 +7,12 @@
 // it down in a fixed order when the window closes.
 //
 // The code is spread over three files: MainWindow.cpp (composition, start-up,
-// tear-down, enabling rules, curve list), MainWindowCommands.cpp (the menu,
-// tool bar and panel commands) and MainWindowMessages.cpp (the acquisition
-// side's messages, the plot's mouse and keyboard).
+// tear-down, enabling rules), MainWindowCommands.cpp (the menu, tool bar and
+// panel commands) and MainWindowMessages.cpp (the acquisition side's
+// messages, the plot's mouse and keyboard). The panels' texts are kept by
+// presenters the window owns: the instrument read-outs (InstrumentReadout),
+// the current-curve panel with its curve list (CurveListPresenter) and the
+// status bar (StatusPresenter).
 
 #include <QLabel>
 #include <QMainWindow>
@@ -28,12 +31,14 @@
 #include "acquisition/ApparaZQ735.h"
 #include "acquisition/GraphCurveStore.h"
 #include "document/ProcessingUndo.h"
+#include "formats/SpectrumFiles.h"
 
 class QAction;
 class QLineEdit;
 class QMenu;
 class QPushButton;
 class QToolBar;
+class TCurveListPresenter;
 class TCurveSelector;
 class TDelCurve1;
 class TDlgAbout;
@@ -61,6 +66,7 @@ class TQtMessageSink;
 class TSpGraph735;
 class TSpImage;
 class TStateIndicator;
+class TStatusPresenter;
 class TXiShouFeng;
 class TZQ735Task;
 
@@ -113,14 +119,15 @@ public:
     bool DebugMode() const { return FDebugMode; }
     bool BaselineValid() const { return FBaselineValid; }
     int StateMsgCount() const { return FStateMsgCount; }
-    const QString& StatusText() const { return FStatusText; }
+    const QString& StatusText() const;
     float LastGotoWavenumber() const { return FLastGoto; }
     // A task runs: between its start and its end (or failure).
     bool Busy() const { return FBusy; }
     bool ZoomMode() const { return FZoomOn; }
     bool CursorRead() const { return FCursorOn; }
     QRect ZoomRect() const { return QRect(QPoint(ZoomX0, ZoomY0), QPoint(ZoomX1, ZoomY1)); }
-    int ItemSlot(int entry) const { return entry >= 0 && entry < SlotCount ? FItemSlot[entry] : -1; }
+    // The slot the curve list's entry stands for, or -1.
+    int ItemSlot(int entry) const;
 
     // The dialogs, created once with the window.
     TFormCanShu& FormCanShu() const { return *FFormCanShu; }
@@ -275,6 +282,8 @@ private:
     void OnWait(intptr_t wParam, intptr_t lParam);
     void OnGraphRedraw(intptr_t wParam, intptr_t lParam);
     std::unique_ptr<TInstrumentReadout> FReadout;
+    std::unique_ptr<TCurveListPresenter> FCurveList;
+    std::unique_ptr<TStatusPresenter> FStatus;
 
     // Composition.
     void CreateDialogs();
@@ -306,7 +315,7 @@ private:
     bool HasUnsavedCurves() const;
     void MarkCurvesSaved();
     bool AskAboutUnsavedCurves();
-    std::vector<std::pair<uint64_t, uint64_t>> FSavedCurves;  // identity, contents
+    TSavedCurves FSavedCurves;
     // A scan recovered at start and not saved since: its file stays in the
     // data folder (offered again at the next start) unless the operator
     // throws the curves away.
@@ -336,19 +345,16 @@ private:
     void EraseZoomRect();
     void ResetZoomCorners();
     void SetChecked(QAction* menuItem, QAction* toolButton, bool on);
-    std::optional<QColor> EntryColor(int entry) const;
 
     TForm1Options Options;
 
     // --- state ------------------------------------------------------------------------
     std::array<uint32_t, SlotCount> CurveColors;
-    std::array<int32_t, SlotCount> FItemSlot;
     bool FirstActivation = true;
     bool FDebugMode = false;
     bool FBaselineValid = false;
     uint8_t FInstrumentState = 0;
     int FStateMsgCount = 0;
-    QString FStatusText;
     int ZoomX0 = -1, ZoomY0 = -1, ZoomX1 = -1, ZoomY1 = -1;
     float SavedView[4] = {4000.0f, 400.0f, 0.0f, 100.0f};
     QRect IndicatorRect{0, -1, 0, 0};

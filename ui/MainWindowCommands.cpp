@@ -8,10 +8,12 @@
 #include <QPushButton>
 #include <algorithm>
 #include <mutex>
+#include <span>
 
 #include "acquisition/RangeCheck.h"
 #include "acquisition/ZQ735Task.h"
 #include "document/ScanDate.h"
+#include "formats/SpectrumFiles.h"
 #include "plot/SpGraph735.h"
 #include "spectra/SpCurveZQ735.h"
 #include "ui/DlgAbout.h"
@@ -76,24 +78,11 @@ void TForm1::ClearCurves()
 
 namespace {
 
-// FNV-1a over what a spectrum file keeps of a curve.
-uint64_t CurveDigest(TSpCurveZQ735& c, const TMeasureParams* p)
+TCurveKey KeyOfCurve(TSpCurveZQ735& c, const TMeasureParams* p)
 {
-    uint64_t h = 1469598103934665603ull;
-    auto add = [&h](const void* data, size_t n) {
-        const auto* b = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < n; ++i)
-            h = (h ^ b[i]) * 1099511628211ull;
-    };
-    {
-        std::lock_guard lock(c.Mutex);
-        add(c.Info.Name, 100);  // Name ... YUnit
-        add(&c.Info.PointCount, sizeof c.Info.PointCount);
-        add(c.GetData(), static_cast<size_t>(std::max(c.Info.PointCount, 0)) * sizeof(float));
-    }
-    if (p != nullptr)
-        add(p, sizeof *p);
-    return h;
+    std::lock_guard lock(c.Mutex);
+    const auto n = static_cast<size_t>(std::max(c.Info.PointCount, 0));
+    return CurveKeyOf(c.Identity, c.Info, std::span<const float>(c.GetData(), n), p);
 }
 
 }  // namespace
@@ -102,23 +91,20 @@ bool TForm1::HasUnsavedCurves() const
 {
     if (!FGraph || !FModel)
         return false;
-    for (int slot = 0; slot < SlotCount; ++slot) {
-        TSpCurveZQ735* c = FGraph->CurveAt(slot);
-        if (c == nullptr)
-            continue;
-        const std::pair<uint64_t, uint64_t> now{c->Identity, CurveDigest(*c, FModel->ParamsOfSlot(slot))};
-        if (std::find(FSavedCurves.begin(), FSavedCurves.end(), now) == FSavedCurves.end())
-            return true;
-    }
+    for (int slot = 0; slot < SlotCount; ++slot)
+        if (TSpCurveZQ735* c = FGraph->CurveAt(slot))
+            if (!FSavedCurves.Saved(KeyOfCurve(*c, FModel->ParamsOfSlot(slot))))
+                return true;
     return false;
 }
 
 void TForm1::MarkCurvesSaved()
 {
-    FSavedCurves.clear();
+    std::vector<TCurveKey> keys;
     for (int slot = 0; slot < SlotCount; ++slot)
         if (TSpCurveZQ735* c = FGraph->CurveAt(slot))
-            FSavedCurves.emplace_back(c->Identity, CurveDigest(*c, FModel->ParamsOfSlot(slot)));
+            keys.push_back(KeyOfCurve(*c, FModel->ParamsOfSlot(slot)));
+    FSavedCurves.Mark(std::move(keys));
 }
 
 bool TForm1::AskAboutUnsavedCurves()
@@ -156,10 +142,16 @@ void TForm1::OnOpen()
 
 bool TForm1::OpenSpectrumPath(const QString& path)
 {
-    const int r = FModel->OpenSpectrumFile(path.toStdString(), FScanDateTime);
+    // Read as a spectrum file whatever its name: the open dialog offers nothing else.
+    TSpectraFile file;
+    const TReadStatus status = ReadSpectraPath(path.toStdString(), TFileKind::SpectrumFile, file);
+    if (status.Ok()) {
+        FModel->LoadCurves(file.View, file.Curves);
+        FScanDateTime = file.Date;
+    }
     FPlot->update();
-    if (r != OpenOk) {
-        ShowWarning(this, QStringLiteral("错误"), QString::fromUtf8(OpenResultText(r)));
+    if (!status.Ok()) {
+        ShowWarning(this, QStringLiteral("错误"), QString::fromStdString(ReadFailureText(status)));
         return false;
     }
     ClearUndo();

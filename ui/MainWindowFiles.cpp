@@ -1,6 +1,7 @@
 // The main window's open formats: "导入…" and "导出…" in the file menu,
-// files dropped on the window and files named on the command line. The
-// conversions are those of formats/, the same that zq735-cli runs.
+// files dropped on the window and files named on the command line. Reading
+// and writing are the file work of formats/SpectrumFiles, the same that
+// zq735-cli runs; here are the dialogs and the graph the curves go into.
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -11,7 +12,7 @@
 #include <QUrl>
 
 #include "acquisition/ModelSpectra.h"
-#include "formats/SpectrumCurves.h"
+#include "formats/SpectrumFiles.h"
 #include "plot/SpGraph735.h"
 #include "ui/MainWindow.h"
 #include "ui/Messages.h"
@@ -87,14 +88,8 @@ bool TForm1::ExportToFile(const QString& path)
 {
     if (!FModel)
         return false;
-    const std::string p = path.toStdString();
-    std::string text, error;
-    const bool csv = QFileInfo(path).suffix().toLower() == QLatin1String("csv") ||
-                     QFileInfo(path).suffix().toLower() == QLatin1String("txt");
-    const std::vector<TDocCurve> curves = FModel->SnapshotCurves();
-    const bool ok =
-        csv ? ExportCsvText(curves, text, error) : ExportJcampText(curves, FScanDateTime, text, error);
-    if (!ok || !WriteTextFile(p, text, error)) {
+    std::string error;
+    if (!ExportFile(FModel->SnapshotCurves(), FScanDateTime, path.toStdString(), error)) {
         ShowWarning(this, QStringLiteral("错误"),
                     QStringLiteral("无法导出文件\n") + QString::fromStdString(error));
         return false;
@@ -105,20 +100,22 @@ bool TForm1::ExportToFile(const QString& path)
 bool TForm1::OpenOrImportFile(const QString& path)
 {
     const std::string p = path.toStdString();
-    if (FileKindOf(p) == TFileKind::SpectrumFile)
+    const TFileKind kind = FileKindOf(p);
+    if (kind == TFileKind::SpectrumFile)
         return OpenSpectrumPath(path);
-    std::vector<TSpectrum> spectra;
-    std::string error;
     const bool wasEmpty = FGraph->FirstCurve() == nullptr;
-    if (!ReadSpectraFile(p, spectra, error) || !AddSpectraToModel(*FModel, spectra, error)) {
-        ShowWarning(this, QStringLiteral("错误"),
-                    QStringLiteral("无法导入文件\n") + QString::fromStdString(error));
+    TSpectraFile file;
+    TReadStatus status = ReadSpectraPath(p, kind, file);
+    if (status.Ok() && !AddSpectraToModel(*FModel, file.Spectra, status.Error))
+        status.Unfit = true;
+    if (!status.Ok()) {
+        ShowWarning(this, QStringLiteral("错误"), QString::fromStdString(ReadFailureText(status)));
         return false;
     }
     // Into an empty graph the file brings its measurement's date along; the
     // curves are no longer those of the spectrum file last named.
     if (wasEmpty) {
-        FScanDateTime = ScanDateOfLongDate(spectra.front().LongDate);
+        FScanDateTime = file.Date;
         FFileName.clear();
     }
     SetCursorRead(FCursorOn);

@@ -12,7 +12,7 @@
 #include "plot/SpGraph735.h"
 #include "spectra/SpCurveZQ735.h"
 #include "text/GbkText.h"
-#include "ui/CurveSelector.h"
+#include "ui/CurveListPresenter.h"
 #include "ui/DlgInputOne.h"
 #include "ui/DlgInputStr.h"
 #include "ui/DlgWaiting.h"
@@ -23,6 +23,7 @@
 #include "ui/Messages.h"
 #include "ui/PlotWidget.h"
 #include "ui/QtMessageSink.h"
+#include "ui/StatusPresenter.h"
 
 // --- messages ---------------------------------------------------------------------------
 
@@ -53,26 +54,6 @@ void TForm1::HandleMessage(unsigned message, intptr_t wParam, intptr_t lParam)
         }
     }
 }
-
-namespace {
-
-QString StatusTextOf(intptr_t code)
-{
-    switch (code & 0xFF) {
-        case 0:
-            return QStringLiteral("请选择操作");
-        case 1:
-            return QStringLiteral("正在进行系统复位....");
-        case 2:
-            return QStringLiteral("正在进行扫描...");
-        case 3:
-            return QStringLiteral("正在进行波数检索...");
-        default:
-            return QString();
-    }
-}
-
-}  // namespace
 
 void TForm1::OnInstrumentState(intptr_t, intptr_t lParam)
 {
@@ -117,16 +98,14 @@ void TForm1::OnTaskFailed(intptr_t, intptr_t lParam)
     // the status panel keeps the code until the next status text.
     PutSampleBack();
     EnableCommands();
-    SetStatusText(QStringLiteral("有错误") + QString::number(static_cast<qlonglong>(lParam)));
+    FStatus->ShowTaskFailed(lParam);
 }
 
 void TForm1::OnParamsSet(intptr_t wParam, intptr_t lParam)
 {
-    if (lParam == 0) {
-        SetStatusText(QStringLiteral("正在设置参数..."));
+    FStatus->ShowParamsSetting(lParam != 0);
+    if (lParam == 0)
         return;
-    }
-    SetStatusText(QStringLiteral("设置参数完毕"));
     // The record itself is read from the model, not through the address.
     if (wParam != 0 && FModel)
         SetParamLabels(FModel->CurrentParams(), lbMMode, lbScanSpeed, lbSlit, lbRTime);
@@ -170,7 +149,7 @@ void TForm1::OnBusy(intptr_t, intptr_t lParam)
 
 void TForm1::OnStatusText(intptr_t, intptr_t lParam)
 {
-    SetStatusText(StatusTextOf(lParam));
+    FStatus->ShowWorkerStatus(lParam);
 }
 
 void TForm1::OnBaseline(intptr_t wParam, intptr_t lParam)
@@ -221,10 +200,8 @@ int TForm1::ShowResetDialog(int request)
 
 void TForm1::SelectCurveEntry(int entry)
 {
-    if (FGraph && entry >= 0) {
-        FGraph->SetCurrent(ItemSlot(entry));
+    if (FCurveList->Select(entry))
         FPlot->update();
-    }
     ShowCurrentCurveInfo();
     if (QWidget* f = focusWidget())
         f->clearFocus();
@@ -232,10 +209,9 @@ void TForm1::SelectCurveEntry(int entry)
 
 void TForm1::OnDeleteCurve()
 {
-    const int entry = cbCurve->currentIndex();
-    if (!FGraph || entry < 0)
+    const int slot = FCurveList->SelectedSlot();
+    if (!FGraph || slot < 0)
         return;
-    const int slot = ItemSlot(entry);
     if (FGraph->CurveAt(slot) != nullptr) {
         UndoStack().RecordDeletion(slot);
         UpdateUndoItem();

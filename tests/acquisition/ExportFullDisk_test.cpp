@@ -14,6 +14,7 @@
 #include "acquisition/ModelSpectra.h"
 #include "formats/Jcamp.h"
 #include "formats/SpectrumCurves.h"
+#include "formats/SpectrumFiles.h"
 #include "spectra/SpCurveZQ735.h"
 #include "tests/acquisition/GraphModel.h"
 #include "tests/support/FullDisk.h"
@@ -93,18 +94,15 @@ TEST_P(ExportFullDisk, FailsAndKeepsThePreviousFile)
 INSTANTIATE_TEST_SUITE_P(
     Formats, ExportFullDisk,
     ::testing::Values(
-        // The window's "导出…" and the cli's export: the text, then WriteTextFile.
+        // The window's "导出…" and the cli's export -o: the format by the
+        // name, the text, then the one-step write.
         TExport{"Jcamp", "film.jdx",
                 [](TGraphModel& d, const std::string& path, std::string& error) {
-                    std::string text;
-                    return ExportJcampText(d.Model().SnapshotCurves(), d.Date, text, error) &&
-                           WriteTextFile(path, text, error);
+                    return ExportFile(d.Model().SnapshotCurves(), d.Date, path, error);
                 }},
         TExport{"Csv", "film.csv",
                 [](TGraphModel& d, const std::string& path, std::string& error) {
-                    std::string text;
-                    return ExportCsvText(d.Model().SnapshotCurves(), text, error) &&
-                           WriteTextFile(path, text, error);
+                    return ExportFile(d.Model().SnapshotCurves(), d.Date, path, error);
                 }},
         TExport{"JcampFile", "block.jdx",
                 [](TGraphModel& d, const std::string& path, std::string& error) {

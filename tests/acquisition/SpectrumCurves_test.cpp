@@ -9,6 +9,7 @@
 #include "document/SpectrumFile.h"
 #include "formats/Csv.h"
 #include "formats/Jcamp.h"
+#include "formats/SpectrumFiles.h"
 #include "spectra/DataTable.h"
 #include "spectra/SpCurveZQ735.h"
 #include "tests/acquisition/GraphModel.h"
@@ -146,11 +147,12 @@ TEST(SpectrumCurves, ReferenceStyleFilesShowTheBandsInPlace)
     const float bands[] = {3027, 2923, 1601, 1493, 1452, 757, 698};
     for (const char* file : {"polystyrene_difdup.jdx", "polystyrene_affn_percent.jdx"}) {
         SCOPED_TRACE(file);
-        std::vector<TSpectrum> spectra;
-        std::string error;
-        ASSERT_TRUE(ReadSpectraFile(Data + file, spectra, error)) << error;
+        TSpectraFile read;
+        const TReadStatus status = ReadSpectraPath(Data + file, read);
+        ASSERT_TRUE(status.Ok()) << status.Error;
         TGraphModel d;
-        ASSERT_TRUE(AddSpectraToModel(d.Model(), spectra, error)) << error;
+        std::string error;
+        ASSERT_TRUE(AddSpectraToModel(d.Model(), read.Spectra, error)) << error;
         TSpCurveZQ735* c = d.Graph().CurveAt(0);
         const TMeasureParams& p = *d.Model().ParamsOfSlot(0);
         EXPECT_EQ(p.Mode, 0);
@@ -198,18 +200,6 @@ TEST(SpectrumCurves, AbscissasNoCurveCanHoldAreRefused)
     EXPECT_EQ(d.Graph().CurveCount, 0);
 }
 
-TEST(SpectrumCurves, FileKindsByNameAndContent)
-{
-    EXPECT_EQ(FileKindOf("a.IR"), TFileKind::SpectrumFile);
-    EXPECT_EQ(FileKindOf("a.dx"), TFileKind::Jcamp);
-    EXPECT_EQ(FileKindOf("a.JDX"), TFileKind::Jcamp);
-    EXPECT_EQ(FileKindOf("a.csv"), TFileKind::Csv);
-    const std::string path = Temp("noext");
-    std::filesystem::copy_file(Data + "sqz.jdx", path, std::filesystem::copy_options::overwrite_existing);
-    EXPECT_EQ(FileKindOf(path), TFileKind::Jcamp);
-    std::filesystem::remove(path);
-}
-
 // A time drive of 120 points at 1 s, saved and opened again: its export and
 // its data table give the times it was measured at; a curve of one point
 // keeps its abscissa.
@@ -235,10 +225,10 @@ TEST(SpectrumCurves, TimeDrivesAndSinglePointsKeepTheirAbscissas)
     EXPECT_DOUBLE_EQ(out.Parts[0].FirstX, 0);
     EXPECT_DOUBLE_EQ(out.Parts[0].LastX, 119);
     std::string csv;
-    ASSERT_TRUE(ExportCsvText(b.Model().SnapshotCurves(), csv, error)) << error;
+    ASSERT_TRUE(ExportText(b.Model().SnapshotCurves(), b.Date, TExportFormat::Csv, csv, error)) << error;
     EXPECT_NE(csv.find("\n40,50\n"), std::string::npos);
     std::string jdx;
-    ASSERT_TRUE(ExportJcampText(b.Model().SnapshotCurves(), b.Date, jdx, error)) << error;
+    ASSERT_TRUE(ExportText(b.Model().SnapshotCurves(), b.Date, TExportFormat::Jcamp, jdx, error)) << error;
     EXPECT_NE(jdx.find("##LASTX=119\n"), std::string::npos) << jdx.substr(0, 900);
     const TDataTableColumns t =
         DataTableColumns(*c, true, p.XStart, p.XEnd, static_cast<int32_t>(p.ScanTime));
