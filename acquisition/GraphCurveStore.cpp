@@ -54,7 +54,7 @@ void TGraphCurveStore::Rewrite(int slot, const TDocCurve& c)
         std::lock_guard lock(now->Mutex);
         const size_t n = std::min(c.Values.size(), static_cast<size_t>(std::max(now->Info.PointCount, 0)));
         std::copy_n(c.Values.begin(), n, now->GetData());
-        CopyCurveTexts(now->Info, c.Info);
+        AssignCurveTexts(now->Info, c.Info);
     }
     *p = c.Params;
     FModel.SlotParamsChanged();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-void CopyCurveTexts(TCurveInfo& dst, const TCurveInfo& src)
+void AssignCurveTexts(TCurveInfo& dst, const TCurveInfo& src)
 {
     std::memcpy(dst.Name, src.Name, sizeof dst.Name);
     std::memcpy(dst.XTitle, src.XTitle, sizeof dst.XTitle);
@@ -38,7 +38,7 @@ void TDocumentCurveStore::Rewrite(int slot, const TDocCurve& c)
     if (now == nullptr)
         return;
     std::copy_n(c.Values.begin(), std::min(c.Values.size(), now->Values.size()), now->Values.begin());
-    CopyCurveTexts(now->Info, c.Info);
+    AssignCurveTexts(now->Info, c.Info);
     now->Params = c.Params;
     FDoc.Changed(TDocChange::Values, slot);
 }

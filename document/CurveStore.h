@@ -59,5 +59,5 @@ private:
 
 // The texts a processing command may change (Name ... YUnit, the first 100
 // bytes of the descriptor); the rest is geometry and view.
-void CopyCurveTexts(TCurveInfo& dst, const TCurveInfo& src);
+void AssignCurveTexts(TCurveInfo& dst, const TCurveInfo& src);
 bool SameCurveTexts(const TCurveInfo& a, const TCurveInfo& b);
