@@ -27,7 +27,7 @@ TApparaZQ735::TApparaZQ735(TMessageSink& sink, TSpGraph735& graph, std::string d
       FGraph(graph),
       FDataDir(std::move(dataDir)),
       FBaselines(FDataDir + "/BK100.dat"),
-      FPipeline(FStatus, FBaselines),
+      FPipeline(FStatus),
       FRecords(FStatus.CurrentParams()),
       FBuilder(sink, graph, FStatus, FPipeline, FBaselines, FRecords, FDataDir + "/" + kRecoveryFileName)
 {

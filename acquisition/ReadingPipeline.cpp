@@ -1,6 +1,5 @@
 #include "acquisition/ReadingPipeline.h"
 
-#include "acquisition/Baselines.h"
 #include "acquisition/InstrumentStatus.h"
 
 float TReadingPipeline::ReadPoint(int periods, uint8_t kind)
@@ -23,9 +22,4 @@ void TReadingPipeline::BeginGathering(int periods, int steps, uint8_t kind)
     FGatherPeriods = periods;
     FGatherSteps = steps;
     FGatherKind = kind;
-}
-
-float TReadingPipeline::Correct(float y, int index, float hundredX, uint8_t mode) const
-{
-    return FBaselines.Correct(y, index, hundredX, mode);
 }

@@ -1,10 +1,10 @@
 #pragma once
 // The reading pipeline of the worker thread: the samples of a point, their
 // two demodulated sums, the reading the sums give with the instrument's
-// coefficients, the five-point smoothing of a scan's points and their
-// division by the baselines. A stream delivers samples in chunks that do
-// not keep to point borders: Gather collects them into whole points.
-// Worker thread only.
+// coefficients and the five-point smoothing of a scan's points (their
+// division by the baselines is TBaselines::Correct). A stream delivers
+// samples in chunks that do not keep to point borders: Gather collects them
+// into whole points. Worker thread only.
 
 #include <algorithm>
 #include <cstdint>
@@ -13,16 +13,12 @@
 #include "acquisition/ReadingConversion.h"
 
 class TInstrumentStatus;
-class TBaselines;
 
 class TReadingPipeline {
 public:
     static constexpr int SampleBufferWords = 1000;
 
-    TReadingPipeline(const TInstrumentStatus& status, const TBaselines& baselines)
-        : FStatus(status), FBaselines(baselines)
-    {
-    }
+    explicit TReadingPipeline(const TInstrumentStatus& status) : FStatus(status) {}
 
     // The buffer a single point's samples are read into.
     int16_t* Samples() { return FSamples; }
@@ -63,8 +59,6 @@ public:
     void ResetSmoothing() { FSmoother.Reset(); }
     bool Smooth(float v, float& out) { return FSmoother.Push(v, out); }
     int Smoothed() const { return FSmoother.Count; }
-    // A reading divided by the baselines in force.
-    float Correct(float y, int index, float hundredX, uint8_t mode) const;
 
 private:
     std::span<const int16_t> Buffer(int periods) const
@@ -73,7 +67,6 @@ private:
     }
 
     const TInstrumentStatus& FStatus;
-    const TBaselines& FBaselines;
     TReadingConverter FConverter;
     TSmoother FSmoother;
     int16_t FSamples[SampleBufferWords] = {};

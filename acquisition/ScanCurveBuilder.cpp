@@ -207,7 +207,7 @@ void TScanCurveBuilder::AppendPoints(const float* values, int n, std::vector<uin
         const int i = curve->GetCount();
         const float x =
             timeDrive ? FStatus.CurrentWavenumber() : std::trunc(curve->WavenumberAtIndex(i) + 0.5f);
-        y = FPipeline.Correct(y, i, x, mode);
+        y = FBaselines.Correct(y, i, x, mode);
         curve->AppendData(&y, 1);
     }
     if (FRedrawTimer.ElapsedMs() >= RedrawIntervalMs) {
@@ -248,6 +248,6 @@ void TScanCurveBuilder::ShowReading(float v)
             i = curve->GetCount();
     }
     const float x = FStatus.CurrentWavenumber();
-    v = FPipeline.Correct(v, i, x, FStatus.CurrentParams().Mode);
+    v = FBaselines.Correct(v, i, x, FStatus.CurrentParams().Mode);
     Post(UM_READING, static_cast<intptr_t>(x * 100.0f), static_cast<intptr_t>(v * 10000.0f));
 }

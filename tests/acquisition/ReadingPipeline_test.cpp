@@ -7,15 +7,13 @@
 
 #include <vector>
 
-#include "acquisition/Baselines.h"
 #include "acquisition/InstrumentStatus.h"
 
 namespace {
 
 struct Pipeline {
     TInstrumentStatus Status;
-    TBaselines Lines{"/nonexistent/BK100.dat"};
-    TReadingPipeline Reader{Status, Lines};
+    TReadingPipeline Reader{Status};
 };
 
 std::vector<int16_t> Stream(int words)
