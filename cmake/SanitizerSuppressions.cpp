@@ -20,12 +20,15 @@
 #endif
 #if defined(ZQ735_TSAN_ON)
 // Qt is not built with ThreadSanitizer: its own worker threads (thread pool,
-// font and image loading) look racy from outside.
+// font and image loading) look racy from outside. GLib (Qt's event dispatcher
+// and the pool threads' allocations) locks with bare futexes the sanitizer
+// cannot see, so memory handed between its threads looks unsynchronised.
 extern "C" const char* __tsan_default_suppressions()
 {
     return "race:libQt6Core.so*\n"
            "race:libQt6Gui.so*\n"
            "race:libQt6Widgets.so*\n"
+           "race:libglib-2.0.so*\n"
            "race:QThreadPoolPrivate\n"
            "race:QRunnable\n";
 }
