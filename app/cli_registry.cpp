@@ -1,10 +1,13 @@
+#include <QDir>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <system_error>
 
 #include "acquisition/ApparaZQ735.h"
+#include "acquisition/SysConfig.h"
 #include "app/CliCommand.h"
+#include "archive/Archive.h"
 #include "document/SpectrumFile.h"
 #include "formats/SpectrumFiles.h"
 
@@ -87,6 +90,30 @@ int OpenFailed(int result, const std::string& path, const char* command)
     std::fprintf(stderr, "zq735-cli: %s%s%s %s\n", command != nullptr ? command : "",
                  command != nullptr ? ": " : "", OpenResultText(result), path.c_str());
     return ExitUsage;
+}
+
+namespace {
+std::string& ArchiveOverride()
+{
+    static std::string location;
+    return location;
+}
+}  // namespace
+
+void SetArchiveLocation(const std::string& location)
+{
+    ArchiveOverride() = location;
+}
+
+std::string ArchiveLocation()
+{
+    if (!ArchiveOverride().empty())
+        return ArchiveOverride();
+    if (const QByteArray env = qgetenv("ZQ735_ARCHIVE"); !env.isEmpty())
+        return env.toStdString();
+    const QString folder = DataFolder();
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(TArchive::DefaultFileName).toStdString();
 }
 
 }  // namespace cli

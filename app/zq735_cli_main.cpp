@@ -47,6 +47,9 @@ const char* const Usage =
     "                          (a KBr pellet with MG mg of quartz; default: polystyrene film)\n"
     "  --port DEVICE           use this serial device\n"
     "  (neither: look for the USB-serial adapter)\n"
+    "  --archive LOCATION      the spectral archive: a SQLite file, or\n"
+    "                          postgresql://USER:PASSWORD@HOST:PORT/DATABASE (default:\n"
+    "                          $ZQ735_ARCHIVE, else the archive file in the data folder)\n"
     "\n"
     "Instrument commands:\n"
     "  status                  connect, print the state and one reading\n"
@@ -581,6 +584,8 @@ int main(int argc, char** argv)
             simOptions.SampleFile = args[++i];
         } else if (a == "--port" && i + 1 < args.size()) {
             port = args[++i];
+        } else if (a == "--archive" && i + 1 < args.size()) {
+            cli::SetArchiveLocation(args[++i]);
         } else {
             break;
         }

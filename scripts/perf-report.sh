@@ -18,7 +18,7 @@ export QT_QPA_PLATFORM=offscreen
 
 cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target zq735 zq735-sim scan_ratio_bench graph_bench curve_bench \
-    processing_bench window_measure >/dev/null
+    processing_bench archive_bench window_measure >/dev/null
 B="$BUILD_DIR/bench"
 
 WORK=$(mktemp -d)
@@ -147,6 +147,17 @@ done <"$WORK/proc"
 gbench "$B/processing_bench" 'Jcamp' real_time ms >"$WORK/jcamp"
 row "JCAMP-DX export, 2601 points" "$(awk '/Export/ {print $2}' "$WORK/jcamp")" "ms" 5
 row "JCAMP-DX import, 2601 points" "$(awk '/Import/ {print $2}' "$WORK/jcamp")" "ms" 5
+
+# Library search: run names are BM_LibrarySearch/MEASURE/N (0 correlation,
+# 1 first-derivative correlation); the derivative's goal is 1.5 times the
+# correlation's.
+gbench "$B/archive_bench" 'LibrarySearch' real_time ms >"$WORK/search"
+row "library search, correlation, 10 000 spectra" "$(awk '/Search\/0\/10000/ {print $2}' "$WORK/search")" "ms" 20
+row "library search, correlation, 100 000 spectra" "$(awk '/Search\/0\/100000/ {print $2}' "$WORK/search")" "ms" 200
+row "library search, 1st-derivative correlation, 10 000" "$(awk '/Search\/1\/10000/ {print $2}' "$WORK/search")" "ms" 30
+row "library search, 1st-derivative correlation, 100 000" "$(awk '/Search\/1\/100000/ {print $2}' "$WORK/search")" "ms" 300
+gbench "$B/archive_bench" 'ArchiveAddScan' real_time ms >"$WORK/archive"
+row "archiving one scanned spectrum, 3601 points (SQLite)" "$(awk '{print $2}' "$WORK/archive")" "ms" 5
 
 row "resident memory, window program with 20 full curves" "$(median <"$WORK/rss")" "MB" 120
 

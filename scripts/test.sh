@@ -6,6 +6,11 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
 source scripts/test-jobs.sh
+# The archive suites run against SQLite and against this live PostgreSQL
+# server, started here and stopped however the run ends.
+source scripts/pg-test-server.sh
+pg_test_start
+trap pg_test_stop EXIT
 # A whole run (no slice asked for) goes on with the sanitized builds:
 # AddressSanitizer + UndefinedBehaviorSanitizer over every test, and
 # ThreadSanitizer over the two threads' suites. ZQ735_SANITIZERS=0 leaves
