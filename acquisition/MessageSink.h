@@ -27,6 +27,9 @@ enum TWindowMessage : unsigned {
 // (0) be used; 2 a 100 % baseline scan was stored in BK100.dat.
 inline constexpr intptr_t BaselineBackground = 1;
 inline constexpr intptr_t BaselineHundredStored = 2;
+// wParam of UM_CURVE_DATA: 0 new points to draw; this value, the scan of a
+// sample (not a baseline) has just reached its end with all its points.
+inline constexpr intptr_t CurveDataSampleMeasured = 1;
 
 class TMessageSink {
 public:

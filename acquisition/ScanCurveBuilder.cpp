@@ -147,19 +147,22 @@ void TScanCurveBuilder::EndCurve()
     TSpCurveZQ735* curve = FCurve.load();
     std::string notice;
     std::vector<uint8_t> finalRecovery;
+    bool sampleMeasured = false;
     FSink.Invoke([&] {
         if (curve == nullptr || FGraph.IndexOfCurve(curve) < 0)
             return;
         const int slot = FGraph.IndexOfCurve(curve);
-        const TBaselines::TFinished done =
-            FBaselines.FinishScan(*curve, *FRecords.At(slot), FStatus.ReachedScanEnd(curve->GetInfo()));
+        const bool reached = FStatus.ReachedScanEnd(curve->GetInfo());
+        const bool baseline = FBaselines.HundredPending() || FBaselines.BackgroundPending();
+        sampleMeasured = reached && !baseline;
+        const TBaselines::TFinished done = FBaselines.FinishScan(*curve, *FRecords.At(slot), reached);
         if (done.HundredStored)
             Post(UM_BASELINE, BaselineHundredStored, 1);
         if (done.BackgroundStored)
             Post(UM_BASELINE, 1, 1);
         notice = done.Notice;
     });
-    Post(UM_CURVE_DATA, 0, reinterpret_cast<intptr_t>(curve));
+    Post(UM_CURVE_DATA, sampleMeasured ? CurveDataSampleMeasured : 0, reinterpret_cast<intptr_t>(curve));
     // The scan is over however it ended, and its points are in the graph:
     // there is nothing left to recover, unless the caller saves them itself;
     // then the file takes the last points too, until that save succeeded.

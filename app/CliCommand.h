@@ -51,8 +51,8 @@ int OpenDocument(TSpectrumDocument& document, const std::string& path, const cha
 // The words of a failed open on standard error; ExitUsage.
 int OpenFailed(int result, const std::string& path, const char* command);
 
-// Where the archive is: --archive, else ZQ735_ARCHIVE, else the default file
-// in the data folder.
+// Where the archive is: --archive, else ZQ735_ARCHIVE, else the archive
+// settings of the data folder, else the default file there.
 void SetArchiveLocation(const std::string& location);
 std::string ArchiveLocation();
 

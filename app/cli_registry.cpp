@@ -7,7 +7,7 @@
 #include "acquisition/ApparaZQ735.h"
 #include "acquisition/SysConfig.h"
 #include "app/CliCommand.h"
-#include "archive/Archive.h"
+#include "archive/ArchiveSettings.h"
 #include "document/SpectrumFile.h"
 #include "formats/SpectrumFiles.h"
 
@@ -107,13 +107,7 @@ void SetArchiveLocation(const std::string& location)
 
 std::string ArchiveLocation()
 {
-    if (!ArchiveOverride().empty())
-        return ArchiveOverride();
-    if (const QByteArray env = qgetenv("ZQ735_ARCHIVE"); !env.isEmpty())
-        return env.toStdString();
-    const QString folder = DataFolder();
-    QDir().mkpath(folder);
-    return QDir(folder).filePath(TArchive::DefaultFileName).toStdString();
+    return EffectiveArchiveLocation(DataFolder().toStdString(), ArchiveOverride());
 }
 
 }  // namespace cli

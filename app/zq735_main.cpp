@@ -35,7 +35,8 @@ namespace {
 const char* const Version = "1.0";
 
 const char* const Usage =
-    "usage: zq735 [--simulate [--sim-speed N] [--sim-sample FILE]] [--port DEVICE] [FILE...]\n"
+    "usage: zq735 [--simulate [--sim-speed N] [--sim-sample FILE]] [--port DEVICE] [--archive LOCATION]\n"
+    "             [FILE...]\n"
     "\n"
     "  FILE                  spectrum files (.ir) to open, JCAMP-DX (.jdx, .dx) or CSV files to import\n"
     "  --simulate            use the built-in simulated instrument\n"
@@ -43,6 +44,8 @@ const char* const Usage =
     "    --sim-sample FILE   sample in its beam: a %T file, 'empty', or 'quartz:MG'\n"
     "                        (a KBr pellet with MG mg of quartz; default: polystyrene film)\n"
     "  --port DEVICE         use this serial device instead of looking for the USB adapter\n"
+    "  --archive LOCATION    the spectral archive: a SQLite file or postgresql://... (default: the\n"
+    "                        archive settings, else the archive file in the data folder)\n"
     "  --demo-idle           confirm the reset and notices, then stay idle\n"
     "  --help                this text\n"
     "  --version             the program's version\n";
@@ -153,6 +156,7 @@ int main(int argc, char** argv)
     QString screenshot;
     TSimOptions simOptions;
     std::string port;
+    std::string archive;
     QStringList files;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -173,6 +177,8 @@ int main(int argc, char** argv)
             simOptions.SampleFile = argv[++i];
         } else if (a == "--port" && hasValue) {
             port = argv[++i];
+        } else if (a == "--archive" && hasValue) {
+            archive = argv[++i];
         } else if (a == "--demo-scan") {
             demoScan = true;
         } else if (a == "--demo-idle") {
@@ -239,6 +245,7 @@ int main(int argc, char** argv)
 
     TForm1Options options;
     options.FixedDevice = port;
+    options.ArchiveLocation = archive;
     options.ConfirmExit = screenshot.isEmpty();
     if (sim) {
         TSimPtyHost* host = sim.get();

@@ -1,6 +1,7 @@
 #include "archive/Archive.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -249,6 +250,16 @@ struct TArchive::TImpl {
     }
 };
 
+std::string ArchivedName(const TDocCurve& curve, const TArchiveSource& source)
+{
+    if (!source.Title.empty())
+        return source.Title;
+    std::string own = GbkFieldToUtf8(curve.Info.Name);
+    if ((own.empty() || own == "未命名") && !source.File.empty())
+        return QFileInfo(Q(source.File)).completeBaseName().toStdString();
+    return own;
+}
+
 TArchive::TArchive(std::unique_ptr<TImpl> impl) : F(std::move(impl)) {}
 TArchive::~TArchive() = default;
 
@@ -357,7 +368,7 @@ bool TArchive::Add(const TDocCurve& curve, const TScanDateTime& date, const TArc
             "points,"
             " params, info, ordinates, source_file, source_sha256, instrument, data_folder)"
             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
-        q.addBindValue(Q(source.Title.empty() ? GbkFieldToUtf8(curve.Info.Name) : source.Title));
+        q.addBindValue(Q(ArchivedName(curve, source)));
         q.addBindValue(Q(GbkFieldToUtf8(curve.Params.BatchNo)));
         q.addBindValue(Q(GbkFieldToUtf8(curve.Params.Note)));
         q.addBindValue(Q(DateText(date)));

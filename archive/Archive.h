@@ -32,6 +32,11 @@ struct TArchiveSource {
     std::string DataFolder;
 };
 
+// The name a curve is archived under: the source's title, else the curve's
+// own name, else (a curve nobody named: a scan's is "未命名") its file's name
+// without the extension.
+std::string ArchivedName(const TDocCurve& curve, const TArchiveSource& source);
+
 // What a listing shows of an archived spectrum (texts UTF-8).
 struct TArchiveEntry {
     int64_t Id = 0;

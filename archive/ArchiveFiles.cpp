@@ -7,7 +7,6 @@
 
 #include "formats/SpectrumCurves.h"
 #include "formats/SpectrumFiles.h"
-#include "text/GbkText.h"
 
 bool Sha256OfFile(const std::string& path, std::string& hex, std::string& error)
 {
@@ -44,14 +43,12 @@ bool ArchiveFile(TArchive& archive, const std::string& path, const TArchiveSourc
     source.File = QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
     if (!Sha256OfFile(path, source.Sha256, error))
         return false;
-    const std::string stem = QFileInfo(QString::fromStdString(path)).completeBaseName().toStdString();
     for (size_t i = 0; i < curves.size(); ++i) {
-        // A spectrum with no name of its own is named after its file.
-        source.Title = titles[i].empty() && GbkFieldToUtf8(curves[i].Info.Name).empty() ? stem : titles[i];
+        source.Title = titles[i];
         TArchivedSpectrum a;
         if (!archive.Add(curves[i], file.Date, source, a.Id, error))
             return false;
-        a.Name = source.Title.empty() ? GbkFieldToUtf8(curves[i].Info.Name) : source.Title;
+        a.Name = ArchivedName(curves[i], source);
         if (library != 0 && !archive.AddToLibrary(library, a.Id, error))
             return false;
         out.push_back(std::move(a));

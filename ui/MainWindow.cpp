@@ -124,6 +124,7 @@ TForm1::TForm1(TForm1Options options, QWidget* parent)
         [this](int slot) -> const TMeasureParams* { return FModel ? FModel->ParamsOfSlot(slot) : nullptr; });
     CreateStatusBar();
     FStatus = std::make_unique<TStatusPresenter>(TStatusWidgets{FPanels[0], FIndicator});
+    CreateArchive();
     CreateDialogs();
 
     // No instrument has been seen yet.
@@ -270,6 +271,8 @@ void TForm1::CreateMenus()
         connect(item, &QAction::triggered, this, [this, n] { OnDerivative(n); });
     }
     N4 = MenuItem(process, "N4", QStringLiteral("谱线参数"), &TForm1::OnCurveAttributes);
+
+    CreateArchiveMenu(bar);
 
     QMenu* control = bar->addMenu(QStringLiteral("仪器控制(&S)"));
     control->menuAction()->setObjectName(QStringLiteral("mnControl"));

@@ -86,7 +86,12 @@ struct TForm1Options {
     // for a 100 % or background baseline and puts it back (true) when that
     // scan has ended, as the operator does by hand at a real instrument.
     std::function<void(bool)> SampleInBeam;
+    // The spectral archive (--archive); empty: the archive settings decide.
+    std::string ArchiveLocation;
 };
+
+class TArchivePresenter;
+class QMenuBar;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -108,6 +113,7 @@ public:
     TZQ735Task* Task() const { return FTask; }
     TSpImage* Surface() const { return FSurface.get(); }
     TPlotWidget* Plot() const { return FPlot; }
+    TArchivePresenter* Archive() const { return FArchive; }
 
     // --- state read elsewhere ---------------------------------------------------
     // The spectrum file the curves were last opened from or saved to; empty
@@ -284,6 +290,10 @@ private:
     std::unique_ptr<TInstrumentReadout> FReadout;
     std::unique_ptr<TCurveListPresenter> FCurveList;
     std::unique_ptr<TStatusPresenter> FStatus;
+    // The "谱库" menu and automatic archiving; a child of the window.
+    TArchivePresenter* FArchive = nullptr;
+    void CreateArchive();
+    void CreateArchiveMenu(QMenuBar* bar);
 
     // Composition.
     void CreateDialogs();
@@ -439,6 +449,12 @@ private:
     QAction* mnSysReset = nullptr;
     QAction* mnBuild100 = nullptr;
     QAction* N3 = nullptr;
+    // Menu "谱库"
+    QAction* mnLibrarySearch = nullptr;
+    QAction* mnIdentityTest = nullptr;
+    QAction* mnToLibrary = nullptr;
+    QAction* mnArchiveBrowse = nullptr;
+    QAction* mnArchiveSettings = nullptr;
     // Menu "帮助(&H)"
     QAction* mnAbout = nullptr;
     // Tool bars

@@ -16,6 +16,7 @@
 #include "formats/SpectrumFiles.h"
 #include "plot/SpGraph735.h"
 #include "spectra/SpCurveZQ735.h"
+#include "ui/ArchivePresenter.h"
 #include "ui/DlgAbout.h"
 #include "ui/DlgInputOne.h"
 #include "ui/DlgSysSetting.h"
@@ -186,6 +187,8 @@ bool TForm1::SaveCurves()
     MarkCurvesSaved();
     FFileName = path;
     UpdateTitle();
+    if (FArchive)
+        FArchive->Saved(path.toStdString(), FModel->SnapshotCurves(), FScanDateTime);
     return true;
 }
 

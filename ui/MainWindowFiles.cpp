@@ -14,6 +14,7 @@
 #include "acquisition/ModelSpectra.h"
 #include "formats/SpectrumFiles.h"
 #include "plot/SpGraph735.h"
+#include "ui/ArchivePresenter.h"
 #include "ui/MainWindow.h"
 #include "ui/Messages.h"
 #include "ui/PlotWidget.h"
@@ -121,6 +122,8 @@ bool TForm1::OpenOrImportFile(const QString& path)
     SetCursorRead(FCursorOn);
     ShowRangesInEdits();
     FPlot->update();
+    if (FArchive)
+        FArchive->Imported(p);
     return true;
 }
 

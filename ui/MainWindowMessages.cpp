@@ -12,6 +12,7 @@
 #include "plot/SpGraph735.h"
 #include "spectra/SpCurveZQ735.h"
 #include "text/GbkText.h"
+#include "ui/ArchivePresenter.h"
 #include "ui/CurveListPresenter.h"
 #include "ui/DlgInputOne.h"
 #include "ui/DlgInputStr.h"
@@ -111,13 +112,20 @@ void TForm1::OnParamsSet(intptr_t wParam, intptr_t lParam)
         SetParamLabels(FModel->CurrentParams(), lbMMode, lbScanSpeed, lbSlit, lbRTime);
 }
 
-void TForm1::OnCurveData(intptr_t, intptr_t lParam)
+void TForm1::OnCurveData(intptr_t wParam, intptr_t lParam)
 {
     // Only the address is compared: the curve may have gone meanwhile.
     auto* curve = reinterpret_cast<TSpCurveZQ735*>(lParam);
-    if (FGraph && curve != nullptr && FGraph->IndexOfCurve(curve) >= 0) {
+    const int slot = FGraph && curve != nullptr ? FGraph->IndexOfCurve(curve) : -1;
+    if (slot >= 0) {
         curve->DrawNew();
         FPlot->update();
+    }
+    // A sample measured to its end goes into the archive as it is now.
+    if (wParam == CurveDataSampleMeasured && slot >= 0 && FArchive && FModel) {
+        const std::vector<TDocCurve> scanned = FModel->SnapshotCurves(slot);
+        if (!scanned.empty())
+            FArchive->Scanned(scanned.front(), FScanDateTime);
     }
 }
 

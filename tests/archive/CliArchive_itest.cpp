@@ -39,7 +39,8 @@ TEST_P(CliArchive, AddListExportSearchAndIdentity)
 {
     const TRun add = Cli("archive add " + Data + "polystyrene.ir " + Data + "absorbance_cr.jdx");
     ASSERT_EQ(add.Status, 0) << add.Out;
-    EXPECT_NE(add.Out.find("1\t未命名\t"), std::string::npos) << add.Out;
+    // An unnamed curve is archived under its file's name.
+    EXPECT_NE(add.Out.find("1\tpolystyrene\t"), std::string::npos) << add.Out;
 
     const TRun list = Cli("archive list --from 2026-01-01");
     ASSERT_EQ(list.Status, 0) << list.Out;

@@ -1,0 +1,25 @@
+#pragma once
+// Where the archive is and whether the window archives by itself, kept in
+// "ZQ735谱库.ini" in the data folder (beside ZQ735.cfg, whose record has no
+// room for it).
+
+#include <string>
+
+struct TArchiveSettings {
+    // Every spectrum saved, scanned to its end or imported in the window
+    // goes into the archive.
+    bool AutoArchive = true;
+    // A SQLite file or a postgresql:// address; empty: the default file.
+    std::string Location;
+};
+
+inline constexpr const char* kArchiveSettingsFile = "ZQ735谱库.ini";
+
+TArchiveSettings ReadArchiveSettings(const std::string& dataFolder);
+bool WriteArchiveSettings(const std::string& dataFolder, const TArchiveSettings& settings,
+                          std::string& error);
+
+// The archive a program uses: `given` (--archive) when not empty, else
+// $ZQ735_ARCHIVE, else the settings' location, else "ZQ735谱库.sqlite" in
+// the data folder.
+std::string EffectiveArchiveLocation(const std::string& dataFolder, const std::string& given);
