@@ -27,9 +27,11 @@ void PrintHelp()
         "  --speed FACTOR       run FACTOR times faster than the 960 bytes/s link (default 1)\n"
         "  --seed N             seed of the power-on motor positions and of the noise (default 1)\n"
         "  --noise LEVEL        detector noise, counts RMS per sample (default 0)\n"
-        "  --sample FILE|empty|quartz:MG\n"
-        "                       the sample in the beam: a transmittance file, nothing, or a KBr pellet\n"
-        "                       with MG mg of quartz (default: polystyrene film)\n"
+        "  --sample FILE|empty|quartz:MG|calcite|gypsum|kaolinite\n"
+        "                       the sample in the beam: a transmittance file, nothing, a KBr pellet\n"
+        "                       with MG mg of quartz, or a reference material in a KBr pellet\n"
+        "                       (default: polystyrene film); these names win over files, so a\n"
+        "                       file called like one is given as ./NAME\n"
         "  --fault KIND[:ARG]   misbehave as below\n"
         "  --seconds N          stop after N seconds (default: run until terminated)\n"
         "  --help               this text\n"
@@ -97,7 +99,7 @@ int main(int argc, char** argv)
                 return BadUsage("--noise wants a level from 0 to 30000, not '" + value + "'");
         } else if (arg == "--sample") {
             if (value.empty())
-                return BadUsage("--sample wants a file name or 'empty'");
+                return BadUsage("--sample wants a file name or a built-in sample's name");
             TSampleSpectrum probe;
             std::string error;
             if (value != "empty" && !TSimPtyHost::LoadSample(value, probe, error))

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <span>
 
 #include "formats/Jcamp.h"
 
 namespace {
+
+constexpr double kInstrumentLow = 400.0;
+constexpr double kInstrumentHigh = 4000.0;
 
 // ---------------------------------------------------------------------------------------------
 // Built-in polystyrene film
@@ -62,6 +66,79 @@ constexpr TBand kQuartzBandsPerMg[] = {
 double PelletBaseline(double x)
 {
     return 95.0 - 7.0 * (x - 400.0) / 3600.0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Built-in reference materials, each about a milligram in a KBr pellet
+//
+// The band positions are the ones minerals are known by; shapes and heights are this simulator's
+// own choice. The strongest band of each is kept near 5 %T, like the film's, so that its minimum
+// stays measurable, and its medium bands sit at 20-40 %T. Widths follow the bands' nature: the OH
+// and lattice bands of a crystal are sharp, the carbonate and sulphate stretches broad.
+
+// The carbonate stretch near 1425 cm-1 is the broad, deep band calcite is recognised by; the
+// out-of-plane bend 876 and the in-plane bend 712 are sharp. 1795, 2512 and 2875 are combination
+// bands; 848 is a faint companion of 876 whose tail shifts it by less than a tenth of a wavenumber.
+constexpr TBand kCalciteBands[] = {
+    {2875.0, 0.06, 16.0}, {2512.0, 0.10, 14.0}, {1795.0, 0.14, 7.0}, {1425.0, 1.25, 55.0},
+    {876.0, 0.95, 6.0},   {848.0, 0.06, 4.0},   {712.0, 0.50, 4.0},
+};
+
+// Gypsum's water of crystallisation gives the OH stretches 3545 and 3405 cm-1 (with the bend's weak
+// overtone near 3245) and the two bends 1685 and 1620; 2215 and 2120 are weak combinations. The
+// sulphate stretch spreads over 1140-1100 with a shoulder near 1150, which pulls the valley of the
+// main component at 1119 to 1120, where the band is read; 1005 is the weak symmetric stretch, 669
+// and 602 the sulphate bends.
+constexpr TBand kGypsumBands[] = {
+    {3545.0, 0.60, 22.0}, {3405.0, 0.70, 50.0}, {3245.0, 0.15, 30.0}, {2215.0, 0.06, 25.0},
+    {2120.0, 0.05, 25.0}, {1685.0, 0.32, 9.0},  {1620.0, 0.50, 10.0}, {1150.0, 0.40, 12.0},
+    {1119.0, 1.25, 28.0}, {1005.0, 0.10, 5.0},  {669.0, 0.55, 7.0},   {602.0, 0.50, 7.0},
+    {460.0, 0.10, 10.0},
+};
+
+// Kaolinite's four sharp OH stretches (3695, 3669, 3652, 3620 cm-1) tell it from other clays. Of
+// the Si-O stretches 1100, 1032 and 1008 the last two are the deepest valleys of the spectrum, narrow
+// enough to stay two valleys with the light between them back near 25 %T, each valley within half a
+// wavenumber of its centre. 937 and 913 are the Al-OH bends,
+// 795/755 a doublet, 539, 470 and 430 the Si-O-Al and Si-O bends. A clay carries water into the pellet: the
+// broad weak 3450 and 1635.
+constexpr TBand kKaoliniteBands[] = {
+    {3695.0, 0.45, 6.0},   {3669.0, 0.15, 5.0},  {3652.0, 0.18, 5.0}, {3620.0, 0.40, 5.0},
+    {3450.0, 0.08, 120.0}, {1635.0, 0.05, 20.0}, {1100.0, 0.55, 9.0}, {1032.0, 1.15, 8.0},
+    {1008.0, 1.25, 7.5},   {937.0, 0.45, 6.0},   {913.0, 0.85, 7.0},  {795.0, 0.25, 6.0},
+    {755.0, 0.22, 6.0},    {695.0, 0.18, 6.0},   {539.0, 0.95, 12.0}, {470.0, 0.90, 12.0},
+    {430.0, 0.65, 10.0},
+};
+
+struct TReferenceMaterial {
+    std::string_view Name;
+    std::span<const TBand> Bands;
+};
+
+constexpr TReferenceMaterial kReferenceMaterials[] = {
+    {"calcite", kCalciteBands},
+    {"gypsum", kGypsumBands},
+    {"kaolinite", kKaoliniteBands},
+};
+
+constexpr double kBuiltinStep = 0.5;  // cm-1, fine enough for the narrowest band (HWHM 3.5)
+
+// The bands' absorbances, times `scale`, on the given baseline over the instrument's whole range.
+TSampleSpectrum SynthesizeSpectrum(std::span<const TBand> bands, double scale, double (*baseline)(double))
+{
+    constexpr int kCount = static_cast<int>((kInstrumentHigh - kInstrumentLow) / kBuiltinStep) + 1;
+    TSampleSpectrum s;
+    s.X.reserve(kCount);
+    s.T.reserve(kCount);
+    for (int i = 0; i < kCount; ++i) {
+        const double x = kInstrumentLow + kBuiltinStep * i;
+        double a = 0.0;
+        for (const TBand& b : bands)
+            a += BandAbsorbance(b, x);
+        s.X.push_back(x);
+        s.T.push_back(baseline(x) * std::pow(10.0, -a * scale));
+    }
+    return s;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -157,8 +234,6 @@ enum class EOrdinate {
 constexpr double kFractionLimit = 1.5;  // no value above this: the column holds fractions
 constexpr double kMinPercent = -10.0;   // a little below 0 is detector noise; more is not %T
 constexpr double kMaxPercent = 1000.0;
-constexpr double kInstrumentLow = 400.0;
-constexpr double kInstrumentHigh = 4000.0;
 
 // Turns the points read into the spectrum: ordinates to percent, plausibility, order, repeats.
 bool FinishSpectrum(std::vector<TPoint>& pts, EOrdinate kind, int lastLine, TSampleSpectrum& out,
@@ -385,20 +460,7 @@ double TSampleSpectrum::TransmittanceAt(double wavenumber) const
 
 TSampleSpectrum BuiltinPolystyrene()
 {
-    constexpr double kStep = 0.5;
-    constexpr int kCount = static_cast<int>((kInstrumentHigh - kInstrumentLow) / kStep) + 1;
-    TSampleSpectrum s;
-    s.X.reserve(kCount);
-    s.T.reserve(kCount);
-    for (int i = 0; i < kCount; ++i) {
-        const double x = kInstrumentLow + kStep * i;
-        double a = 0.0;
-        for (const TBand& b : kPolystyreneBands)
-            a += BandAbsorbance(b, x);
-        s.X.push_back(x);
-        s.T.push_back(FilmBaseline(x) * std::pow(10.0, -a));
-    }
-    return s;
+    return SynthesizeSpectrum(kPolystyreneBands, 1.0, FilmBaseline);
 }
 
 TSampleSpectrum EmptyBeam()
@@ -408,21 +470,18 @@ TSampleSpectrum EmptyBeam()
 
 TSampleSpectrum BuiltinQuartzPellet(double quartzMg)
 {
-    constexpr double kStep = 0.5;
-    constexpr int kCount = static_cast<int>((kInstrumentHigh - kInstrumentLow) / kStep) + 1;
-    const double mg = std::clamp(quartzMg, 0.0, kMaxQuartzMg);
-    TSampleSpectrum s;
-    s.X.reserve(kCount);
-    s.T.reserve(kCount);
-    for (int i = 0; i < kCount; ++i) {
-        const double x = kInstrumentLow + kStep * i;
-        double a = 0.0;
-        for (const TBand& b : kQuartzBandsPerMg)
-            a += BandAbsorbance(b, x);
-        s.X.push_back(x);
-        s.T.push_back(PelletBaseline(x) * std::pow(10.0, -a * mg));
+    return SynthesizeSpectrum(kQuartzBandsPerMg, std::clamp(quartzMg, 0.0, kMaxQuartzMg), PelletBaseline);
+}
+
+bool BuiltinReferenceMaterial(std::string_view name, TSampleSpectrum& out)
+{
+    for (const TReferenceMaterial& m : kReferenceMaterials) {
+        if (m.Name == name) {
+            out = SynthesizeSpectrum(m.Bands, 1.0, PelletBaseline);
+            return true;
+        }
     }
-    return s;
+    return false;
 }
 
 bool ParseQuartzSample(const std::string& source, double& quartzMg, std::string& error)

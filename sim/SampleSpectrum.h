@@ -32,6 +32,17 @@ TSampleSpectrum BuiltinQuartzPellet(double quartzMg);
 // starts with "quartz:" but the amount is missing or out of range.
 bool ParseQuartzSample(const std::string& source, double& quartzMg, std::string& error);
 
+// Reference materials of the simulator's own, each about a milligram in a KBr pellet on the
+// quartz pellet's baseline, so that library search and the identity test can be tried on spectra
+// of known make-up. Their main bands (cm-1), each list opening with the deepest valley:
+//   "calcite"    CaCO3: 1425 (very strong, broad), 876, 712 (sharp); weak 1795, 2512
+//   "gypsum"     CaSO4.2H2O: 1120 (very strong, over 1140-1100), 3405 and 3545 (OH), 669, 602,
+//                1620 and 1685 (H2O bends)
+//   "kaolinite"  1008, 1032, 1100 (Si-O), 913 and 937 (Al-OH), 539, 470, 430, the sharp OH bands
+//                3695, 3669, 3652, 3620 and the 795/755 doublet
+// True and the spectrum when `name` is one of these names exactly, else false.
+bool BuiltinReferenceMaterial(std::string_view name, TSampleSpectrum& out);
+
 // Limits on what a sample file may hold, those of the open formats' readers; anything larger is
 // refused before it is stored.
 inline constexpr std::size_t kMaxSampleFileBytes = MaxTextFileBytes;

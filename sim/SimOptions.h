@@ -21,7 +21,8 @@ struct TSimOptions {
     // Detector noise, standard deviation in counts of one 16-bit sample.
     double Noise = 0;
     // Transmittance file of the sample in the beam; empty = built-in
-    // polystyrene film; "empty" = nothing in the beam.
+    // polystyrene film; "empty" = nothing in the beam; or another built-in
+    // sample's name (see TSimPtyHost::LoadSample).
     std::string SampleFile;
     // "KIND[:ARG]" (see TSimFault), or empty for a healthy instrument.
     std::string Fault;

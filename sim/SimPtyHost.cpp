@@ -72,6 +72,10 @@ bool TSimPtyHost::LoadSample(const std::string& source, TSampleSpectrum& out, st
         out = EmptyBeam();
         return true;
     }
+    // A built-in name wins over a file of that name in the current folder: a sample named on a
+    // command line must not change with the folder it is run from. "./calcite" reaches the file.
+    if (BuiltinReferenceMaterial(source, out))
+        return true;
     double quartzMg = 0;
     if (ParseQuartzSample(source, quartzMg, error)) {
         out = BuiltinQuartzPellet(quartzMg);

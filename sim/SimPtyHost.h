@@ -53,7 +53,9 @@ public:
 
     // Reads a sample given as on the command line: "" built-in polystyrene,
     // "empty" nothing in the beam, "quartz:MG" a KBr pellet with MG mg of
-    // quartz, else a transmittance file.
+    // quartz, "calcite", "gypsum" or "kaolinite" a built-in reference
+    // material (see BuiltinReferenceMaterial), else a transmittance file.
+    // These names win over files of the same name.
     static bool LoadSample(const std::string& source, TSampleSpectrum& out, std::string& error);
 
     // The operator's hand: baselines are measured with the sample out of the

@@ -171,10 +171,25 @@ TEST_F(SimProgram, BadOptionsAreNamedAndExitWithTwo)
     TChild help = Spawn({"--help"});
     const std::string text = ReadAll(help.Out);
     EXPECT_EQ(WaitExit(help.Pid), 0);
-    for (const char* word : {"--speed", "--fault", "--sample", "stream-pause", "hangup"})
+    for (const char* word :
+         {"--speed", "--fault", "--sample", "stream-pause", "hangup", "calcite", "gypsum", "kaolinite"})
         EXPECT_NE(text.find(word), std::string::npos) << word;
     ::close(help.Out);
     ::close(help.Err);
+}
+
+// The program checks its sample before serving; the built-in materials' names must pass that
+// check as names, not fail it as missing files.
+TEST_F(SimProgram, ServesEachReferenceMaterialByName)
+{
+    for (const char* name : {"calcite", "gypsum", "kaolinite"}) {
+        SCOPED_TRACE(name);
+        TChild child = Spawn({"--sample", name, "--seconds", "0.2"});
+        EXPECT_EQ(ReadLine(child.Out, 5000).rfind("/dev/", 0), 0u) << ReadAll(child.Err);
+        EXPECT_EQ(WaitExit(child.Pid), 0);
+        ::close(child.Out);
+        ::close(child.Err);
+    }
 }
 
 // A sample as the window exports it (a compound file of the two spacings of a scan, DIFDUP) goes
