@@ -110,10 +110,12 @@ std::vector<std::string> SchemaStep(int version, const TDialect& d)
                 " instrument TEXT NOT NULL, data_folder TEXT NOT NULL)",
             "CREATE INDEX spectra_name ON spectra (name)",
             "CREATE INDEX spectra_date ON spectra (scan_date)",
-            // Kept apart from the spectra so that loading the index for a
-            // search reads the grids and nothing else.
-            "CREATE TABLE search_grid (spectrum_id BIGINT PRIMARY KEY REFERENCES spectra (id), grid " + blob +
-                " NOT NULL)",
+            // Kept apart from the spectra, with the name a hit is shown by,
+            // so that loading the index for a search reads this table alone
+            // and none of the spectra's values around it.
+            "CREATE TABLE search_grid (spectrum_id BIGINT PRIMARY KEY REFERENCES spectra (id),"
+            " name TEXT NOT NULL, grid " +
+                blob + " NOT NULL)",
             "CREATE TABLE libraries (id " + id + ", name TEXT NOT NULL UNIQUE)",
             "CREATE TABLE library_members (library_id BIGINT NOT NULL REFERENCES libraries (id),"
             " spectrum_id BIGINT NOT NULL REFERENCES spectra (id), PRIMARY KEY (library_id, spectrum_id))",
@@ -341,7 +343,10 @@ std::unique_ptr<TArchive> TArchive::Open(const std::string& location, std::strin
     }
     if (!impl->Server) {
         QSqlQuery q(impl->Db);
-        if (!q.exec("PRAGMA journal_mode=WAL") || !q.exec("PRAGMA foreign_keys=ON")) {
+        // The index of a search is read whole each time: mapped, its pages
+        // are not copied through read calls one by one.
+        if (!q.exec("PRAGMA journal_mode=WAL") || !q.exec("PRAGMA foreign_keys=ON") ||
+            !q.exec("PRAGMA mmap_size=1073741824")) {
             error = "无法打开谱库 " + location + "：" + impl->Why(q.lastError());
             return nullptr;
         }
@@ -395,8 +400,9 @@ bool TArchive::Add(const TDocCurve& curve, const TScanDateTime& date, const TArc
         if (!searchable)
             return true;
         QSqlQuery g(F->Db);
-        g.prepare("INSERT INTO search_grid (spectrum_id, grid) VALUES (?, ?)");
+        g.prepare("INSERT INTO search_grid (spectrum_id, name, grid) VALUES (?, ?, ?)");
         g.addBindValue(qlonglong(id));
+        g.addBindValue(Q(ArchivedName(curve, source)));
         g.addBindValue(FloatBytes(grid));
         return F->Exec(g, error);
     });
@@ -564,35 +570,45 @@ bool TArchive::Libraries(std::vector<std::pair<std::string, int64_t>>& out, std:
 
 bool TArchive::LoadIndex(const std::string& library, TSearchIndex& index, std::string& error)
 {
+    int64_t libraryId = 0;
     QSqlQuery q(F->Db);
     q.setForwardOnly(true);
     if (library.empty()) {
-        q.prepare(
-            "SELECT s.id, s.name, g.grid FROM search_grid g JOIN spectra s ON s.id = g.spectrum_id"
-            " ORDER BY s.id");
+        q.prepare("SELECT g.spectrum_id, g.name, g.grid FROM search_grid g ORDER BY g.spectrum_id");
     } else {
-        int64_t lib = 0;
-        if (!LibraryId(library, false, lib, error))
+        if (!LibraryId(library, false, libraryId, error))
             return false;
-        if (lib == 0) {
+        if (libraryId == 0) {
             error = "谱库中没有名为 " + library + " 的标准谱库";
             return false;
         }
         q.prepare(
-            "SELECT s.id, s.name, g.grid FROM search_grid g JOIN spectra s ON s.id = g.spectrum_id"
-            " JOIN library_members m ON m.spectrum_id = s.id WHERE m.library_id = ? ORDER BY s.id");
-        q.addBindValue(qlonglong(lib));
+            "SELECT g.spectrum_id, g.name, g.grid FROM search_grid g JOIN library_members m"
+            " ON m.spectrum_id = g.spectrum_id WHERE m.library_id = ? ORDER BY g.spectrum_id");
+        q.addBindValue(qlonglong(libraryId));
+    }
+    index = {};
+    // Sized once: grown row by row, the grids (megabytes for thousands of
+    // spectra) would be copied over and over. Counted before the rows are
+    // read: a server connection streams a forward-only query and takes no
+    // other one until it is done.
+    {
+        QSqlQuery count(F->Db);
+        if (count.exec(library.empty() ? "SELECT count(*) FROM search_grid"
+                                       : "SELECT count(*) FROM library_members WHERE library_id = " +
+                                             QString::number(libraryId)) &&
+            count.next())
+            index.Reserve(static_cast<size_t>(std::max<qlonglong>(count.value(0).toLongLong(), 0)));
     }
     if (!F->Exec(q, error))
         return false;
-    index = {};
-    std::vector<float> grid;
     while (q.next()) {
         // A grid of the wrong length is damage; it is left out of the search
         // rather than read past its end.
-        if (!FloatsOf(q.value(2).toByteArray(), kGridPoints, grid))
+        const QByteArray grid = q.value(2).toByteArray();
+        if (grid.size() != static_cast<qsizetype>(kGridPoints * sizeof(float)))
             continue;
-        index.Add(q.value(0).toLongLong(), S(q.value(1)), grid);
+        index.Add(q.value(0).toLongLong(), S(q.value(1)), reinterpret_cast<const float*>(grid.constData()));
     }
     if (q.lastError().isValid()) {
         error = "谱库操作失败：" + F->Why(q.lastError());

@@ -127,13 +127,24 @@ double HitQuality(TSearchMeasure measure, const float* a, const float* b, const 
     return r > 0 ? 100.0 * r * r : 0.0;
 }
 
+void TSearchIndex::Reserve(size_t n)
+{
+    Ids.reserve(n);
+    Names.reserve(n);
+    Grids.reserve(n * kGridPoints);
+}
+
 void TSearchIndex::Add(int64_t id, std::string name, const std::vector<float>& grid)
+{
+    if (grid.size() == static_cast<size_t>(kGridPoints))
+        Add(id, std::move(name), grid.data());
+}
+
+void TSearchIndex::Add(int64_t id, std::string name, const float* grid)
 {
     Ids.push_back(id);
     Names.push_back(std::move(name));
-    Grids.insert(Grids.end(), grid.begin(), grid.end());
-    const std::vector<float> d = GridDerivative(grid);
-    Derivatives.insert(Derivatives.end(), d.begin(), d.end());
+    Grids.insert(Grids.end(), grid, grid + kGridPoints);
 }
 
 std::vector<TSearchHit> SearchIndex(const TSearchIndex& index, const std::vector<float>& query,
@@ -144,12 +155,17 @@ std::vector<TSearchHit> SearchIndex(const TSearchIndex& index, const std::vector
         return hits;
     const bool derivative = measure == TSearchMeasure::DerivativeCorrelation;
     const std::vector<float> q = derivative ? GridDerivative(query) : query;
-    const std::vector<float>& table = derivative ? index.Derivatives : index.Grids;
+    std::vector<float> d(kGridPoints, std::numeric_limits<float>::quiet_NaN());
     std::vector<std::pair<double, size_t>> scored;
     scored.reserve(index.Size());
     for (size_t k = 0; k < index.Size(); ++k) {
-        const double hqi =
-            HitQuality(measure, q.data(), table.data() + k * kGridPoints, mask.data(), kGridPoints);
+        const float* g = index.Grids.data() + k * kGridPoints;
+        if (derivative) {
+            for (int i = 1; i + 1 < kGridPoints; ++i)
+                d[static_cast<size_t>(i)] = g[i + 1] - g[i - 1];
+            g = d.data();
+        }
+        const double hqi = HitQuality(measure, q.data(), g, mask.data(), kGridPoints);
         if (hqi >= 0)
             scored.emplace_back(hqi, k);
     }

@@ -56,11 +56,15 @@ double HitQuality(TSearchMeasure measure, const float* a, const float* b, const 
 struct TSearchIndex {
     std::vector<int64_t> Ids;
     std::vector<std::string> Names;
-    std::vector<float> Grids;        // Ids.size() x kGridPoints
-    std::vector<float> Derivatives;  // the same, of the first differences
+    // Ids.size() x kGridPoints. The first differences are taken while a
+    // search runs: kept, they would double the memory an index takes to load.
+    std::vector<float> Grids;
 
     size_t Size() const { return Ids.size(); }
+    void Reserve(size_t n);
     void Add(int64_t id, std::string name, const std::vector<float>& grid);
+    // The same from kGridPoints floats.
+    void Add(int64_t id, std::string name, const float* grid);
 };
 
 struct TSearchHit {

@@ -2,15 +2,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
 #include <map>
 #include <random>
 
 #include "archive/Archive.h"
+#include "archive/ArchiveFiles.h"
 #include "archive/ArchiveSearch.h"
 #include "archive/LibrarySearch.h"
 #include "archive/SearchGrid.h"
+#include "formats/SpectrumFiles.h"
 
 namespace {
 
@@ -54,6 +57,16 @@ BENCHMARK(BM_LibrarySearch)
                    {10000, 100000}})
     ->Unit(benchmark::kMillisecond);
 
+TDocCurve ScanCurve(int seed)
+{
+    TDocCurve c;
+    c.Info.XDataFrom = 4000, c.Info.XDataTo = 400, c.Info.SplitX = 2000;
+    c.Info.Seg1Count = 2001, c.Info.Seg2Count = 1601, c.Info.Capacity = 3601, c.Info.PointCount = 3601;
+    for (int i = 0; i < 3601; ++i)
+        c.Values.push_back(static_cast<float>(50 + 40 * std::sin((i + seed) / 30.0)));
+    return c;
+}
+
 // A full-range scan at 1 cm-1 into a SQLite archive.
 void BM_ArchiveAddScan(benchmark::State& state)
 {
@@ -64,17 +77,77 @@ void BM_ArchiveAddScan(benchmark::State& state)
         state.SkipWithError(error.c_str());
         return;
     }
-    TDocCurve c;
-    c.Info.XDataFrom = 4000, c.Info.XDataTo = 400, c.Info.SplitX = 2000;
-    c.Info.Seg1Count = 2001, c.Info.Seg2Count = 1601, c.Info.Capacity = 3601, c.Info.PointCount = 3601;
-    for (int i = 0; i < 3601; ++i)
-        c.Values.push_back(static_cast<float>(50 + 40 * std::sin(i / 30.0)));
+    const TDocCurve c = ScanCurve(0);
     int64_t id = 0;
     for (auto _ : state)
         if (!archive->Add(c, ScanDateNow(), {}, id, error))
             state.SkipWithError(error.c_str());
 }
 BENCHMARK(BM_ArchiveAddScan)->Unit(benchmark::kMillisecond);
+
+// Loading the search index of an archive of 10 000 scans (a tenth of the
+// goal's 100 000: the load is one pass over the grid table, so it scales
+// with the count), with the index's bytes per spectrum.
+void BM_LoadIndex(benchmark::State& state)
+{
+    static QTemporaryDir dir;
+    const std::string path = (dir.path() + "/index.sqlite").toStdString();
+    std::string error;
+    auto archive = TArchive::Open(path, error);
+    std::vector<TArchiveEntry> some;
+    if (archive && archive->List({}, some, error) && some.empty()) {
+        for (int k = 0; k < state.range(0) && archive; ++k) {
+            int64_t id = 0;
+            if (!archive->Add(ScanCurve(k), {}, {}, id, error))
+                archive.reset();
+        }
+    }
+    if (!archive) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    TSearchIndex index;
+    for (auto _ : state)
+        if (!archive->LoadIndex("", index, error))
+            state.SkipWithError(error.c_str());
+    state.counters["spectra"] = static_cast<double>(index.Size());
+    state.counters["grid_bytes_per_spectrum"] = kGridPoints * sizeof(float);
+}
+BENCHMARK(BM_LoadIndex)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A library import of 1000 JCAMP-DX files, a 3601-point scan each.
+void BM_ImportJcamp1000(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    std::string text, error;
+    if (!ExportText({ScanCurve(0)}, {}, TExportFormat::Jcamp, text, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (int k = 0; k < 1000; ++k)
+        if (!WriteTextFile(folder + "/s" + std::to_string(k) + ".jdx", text, error))
+            state.SkipWithError(error.c_str());
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(dir.path() + "/a.sqlite");
+        auto archive = TArchive::Open(folder + "/a.sqlite", error);
+        state.ResumeTiming();
+        int64_t lib = 0;
+        std::vector<std::string> files;
+        if (!archive || !archive->LibraryId("bench", true, lib, error) ||
+            !ArchivableFiles(folder, files, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        for (const std::string& f : files) {
+            std::vector<TArchivedSpectrum> added;
+            if (!ArchiveFile(*archive, f, {}, lib, added, error))
+                state.SkipWithError(error.c_str());
+        }
+    }
+}
+BENCHMARK(BM_ImportJcamp1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

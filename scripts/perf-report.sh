@@ -158,6 +158,14 @@ row "library search, 1st-derivative correlation, 10 000" "$(awk '/Search\/1\/100
 row "library search, 1st-derivative correlation, 100 000" "$(awk '/Search\/1\/100000/ {print $2}' "$WORK/search")" "ms" 300
 gbench "$B/archive_bench" 'ArchiveAddScan' real_time ms >"$WORK/archive"
 row "archiving one scanned spectrum, 3601 points (SQLite)" "$(awk '{print $2}' "$WORK/archive")" "ms" 5
+# The index of 10 000 scans, loaded (goal: a tenth of 2 s for 100 000), and
+# its grids' size scaled to 100 000 spectra.
+gbench "$B/archive_bench" 'LoadIndex' real_time ms 1 >"$WORK/index"
+row "search index load, 10 000 spectra (SQLite)" "$(awk '{print $2}' "$WORK/index")" "ms" 200
+gbench "$B/archive_bench" 'LoadIndex' grid_bytes_per_spectrum x 1 >"$WORK/indexbytes"
+row "search index of 100 000 spectra on disk (grids)" "$(awk '{printf "%.0f", $2 * 100000 / 1e6}' "$WORK/indexbytes")" "MB" 800
+gbench "$B/archive_bench" 'ImportJcamp1000' real_time ms 1 >"$WORK/import"
+row "library import of 1000 JCAMP-DX files (SQLite)" "$(awk '{print $2}' "$WORK/import")" "ms" 20000
 
 row "resident memory, window program with 20 full curves" "$(median <"$WORK/rss")" "MB" 120
 
