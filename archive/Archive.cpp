@@ -165,6 +165,17 @@ struct TArchive::TImpl {
         return false;
     }
 
+    // Runs a query for one id: the first row's, or 0 when there is none.
+    bool FirstId(QSqlQuery& q, int64_t& id, std::string& error)
+    {
+        id = 0;
+        if (!Exec(q, error))
+            return false;
+        if (q.next())
+            id = q.value(0).toLongLong();
+        return true;
+    }
+
     bool Exec(const std::string& sql, std::string& error)
     {
         QSqlQuery q(Db);
@@ -523,11 +534,7 @@ bool TArchive::LibraryId(const std::string& name, bool create, int64_t& id, std:
         QSqlQuery q(F->Db);
         q.prepare("SELECT id FROM libraries WHERE name = ?");
         q.addBindValue(Q(name));
-        if (!F->Exec(q, error))
-            return false;
-        if (q.next())
-            id = q.value(0).toLongLong();
-        return true;
+        return F->FirstId(q, id, error);
     };
     if (!find())
         return false;
@@ -630,11 +637,7 @@ bool TArchive::Resolve(const std::string& idOrName, int64_t& id, std::string& er
         q.prepare("SELECT id FROM spectra WHERE name = ? ORDER BY id DESC LIMIT 1");
         q.addBindValue(Q(idOrName));
     }
-    if (!F->Exec(q, error))
-        return false;
-    if (q.next())
-        id = q.value(0).toLongLong();
-    return true;
+    return F->FirstId(q, id, error);
 }
 
 bool TArchive::GridOf(int64_t id, std::vector<float>& grid, std::string& error)

@@ -12,6 +12,7 @@
 
 #include "sim/SampleSpectrum.h"
 #include "sim/SimPtyHost.h"
+#include "tests/sim/BandValley.h"
 
 namespace {
 
@@ -73,15 +74,7 @@ TEST(ReferenceSamples, EachBandIsAValleyAtItsKnownPlaceOnAPelletBaseline)
         const TSampleSpectrum s = Load(m.Name);
         for (const TBand& b : m.Bands) {
             SCOPED_TRACE(b.Centre);
-            // What a scan at 1 cm-1 steps would see around the band.
-            int lowest = b.Centre;
-            for (int x = b.Centre - 8; x <= b.Centre + 8; ++x)
-                if (s.TransmittanceAt(x) < s.TransmittanceAt(lowest))
-                    lowest = x;
-            EXPECT_LE(std::abs(lowest - b.Centre), 1);
-            const double t = s.TransmittanceAt(lowest);
-            EXPECT_LT(t, s.TransmittanceAt(lowest - 1));
-            EXPECT_LT(t, s.TransmittanceAt(lowest + 1));
+            const double t = ValleyAt(s, b.Centre);
             if (b.Depth == Strong) {
                 EXPECT_LT(t, 40.0);
                 EXPECT_GT(t, 1.0);  // not flattened at zero: the minimum stays measurable

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "formats/Jcamp.h"
+#include "tests/sim/BandValley.h"
 
 using ::testing::HasSubstr;
 
@@ -78,15 +79,7 @@ TEST(SampleSpectrum, BuiltinFilmHasEachBandAsAValleyAtItsCentre)
     const TSampleSpectrum s = BuiltinPolystyrene();
     for (const TBand& b : bands) {
         SCOPED_TRACE(b.Centre);
-        // What a scan at 1 cm-1 steps would see around the band.
-        int lowest = b.Centre;
-        for (int x = b.Centre - 8; x <= b.Centre + 8; ++x)
-            if (s.TransmittanceAt(x) < s.TransmittanceAt(lowest))
-                lowest = x;
-        EXPECT_LE(std::abs(lowest - b.Centre), 1);
-        const double t = s.TransmittanceAt(lowest);
-        EXPECT_LT(t, s.TransmittanceAt(lowest - 1));
-        EXPECT_LT(t, s.TransmittanceAt(lowest + 1));
+        const double t = ValleyAt(s, b.Centre);
         switch (b.Depth) {
             case Strong:
                 EXPECT_LT(t, 15.0);
