@@ -72,6 +72,7 @@ bool IdentityTest(TArchive& archive, const TDocCurve& sample, const std::string&
     outcome.Quality = q;
     outcome.Passed = q >= threshold;
     outcome.ReferenceName = entry.Name;
+    outcome.ReferenceId = reference;
     TArchive::TIdentityRecord r;
     r.SampleName = sampleName;
     r.SampleFile = sampleFile;

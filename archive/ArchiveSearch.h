@@ -35,7 +35,8 @@ struct TIdentityOutcome {
     double Quality = 0.0;
     bool Passed = false;
     std::string ReferenceName;
-    int64_t RecordId = 0;
+    int64_t ReferenceId = 0;
+    int64_t RecordId = 0;  // the test's own record in the archive
 };
 
 // The sample against one archived reference, over the default region, with

@@ -296,7 +296,7 @@ void TDlgIdentityTest::Test()
             return IdentityTest(a, sample, GbkFieldToUtf8(sample.Info.Name), "", id, measure, threshold,
                                 *outcome, error);
         },
-        [self, outcome, threshold](bool ok, const std::string& error) {
+        [self, outcome, threshold, measure](bool ok, const std::string& error) {
             if (!self)
                 return;
             self->btnTest->setEnabled(true);
@@ -304,12 +304,15 @@ void TDlgIdentityTest::Test()
                 self->lbResult->setText(QStringLiteral("无法检验：") + Q(error));
                 return;
             }
+            // Everything the test rests on, as the archive keeps it.
             self->lbResult->setText(
-                QStringLiteral("%1\n匹配度 %2，合格限 %3，参比：%4")
+                QStringLiteral("%1\n匹配度 %2（%3，%4），合格限 %5\n参比：%6（编号 %7），结果已记入谱库")
                     .arg(outcome->Passed ? QStringLiteral("通过") : QStringLiteral("不通过"))
                     .arg(outcome->Quality, 0, 'f', 2)
+                    .arg(QString::fromUtf8(SearchMeasureText(measure)), RegionNote({}, true))
                     .arg(threshold, 0, 'f', 1)
-                    .arg(Q(outcome->ReferenceName)));
+                    .arg(Q(outcome->ReferenceName))
+                    .arg(outcome->ReferenceId));
         });
 }
 

@@ -79,6 +79,8 @@ TEST_F(ArchiveWindow, WhatIsSavedOrImportedIsArchivedAndFoundAgain)
     identity->edReference->setText(QString::number(entries[1].Id));
     identity->Test();
     ASSERT_TRUE(Settle());
+    EXPECT_NE(identity->lbResult->text().indexOf(QStringLiteral("相关系数")), -1);
+    EXPECT_NE(identity->lbResult->text().indexOf(QStringLiteral("编号 %1").arg(entries[1].Id)), -1);
     EXPECT_TRUE(identity->lbResult->text().startsWith(QStringLiteral("通过")))
         << identity->lbResult->text().toStdString();
     identity->edReference->setText(QString::number(entries[2].Id));
