@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/CliCommand.h"
+#include "document/ProcessingSteps.h"
 #include "document/SpectrumDocument.h"
 #include "document/SpectrumFile.h"
 #include "document/ValueProcessing.h"
@@ -28,7 +29,17 @@ const char* const Usage =
     "                          steps, in order: convert (%T<->Abs; all curves without --curve),\n"
     "                          expand K, smooth, derive N (1-4),\n"
     "                          add|sub|mul|div FILE2.ir[:N] (curve N of FILE2, default its first)\n"
-    "                          | add|sub|mul|div --const C\n";
+    "                          | add|sub|mul|div --const C,\n"
+    "                          baseline rubber | baseline points X1,X2,... [--degree D] (D 1-5;\n"
+    "                          without it straight lines between the points),\n"
+    "                          sg W P [D] (Savitzky-Golay: odd window W 5-25, order P 2-4,\n"
+    "                          derivative D 0-P per cm-1), normalize max|band X|area|vector\n"
+    "                          (absorbance), offset C, resample STEP|FILE2.ir[:N],\n"
+    "                          subtract FILE2.ir[:N] --factor F|--auto A-B (in absorbance;\n"
+    "                          the factor by least squares over A-B cm-1), average FILE2.ir[:N]...,\n"
+    "                          trim A-B, km (Kubelka-Munk), atr [--crystal N] [--sample-index N]\n"
+    "                          [--angle DEG] [--at NU]; a second curve on another grid is\n"
+    "                          resampled onto the first\n";
 
 // One opened file: a document, no picture.
 struct TFileSession {
@@ -60,10 +71,12 @@ struct TOperand {
 };
 
 struct TStep {
-    std::string Name;  // convert, expand, smooth, derive, add, sub, mul, div
+    std::string Name;  // convert, expand, smooth, derive, add, sub, mul, div, or a TProcessStep's
     double Number = 0;
     bool Constant = false;
     int Operand = -1;  // index into the operands
+    std::optional<TProcessStep> Processing;
+    std::vector<int> Operands;  // the processing step's, indices into the operands
 };
 
 bool ArithmeticName(const std::string& s, TArithmeticOp& op)
@@ -166,17 +179,17 @@ int RunProcess(const std::vector<std::string>& args)
             curveNumber = n;
             ++i;
         } else if (a == "convert" || a == "smooth") {
-            steps.push_back({a, 0, false, -1});
+            steps.push_back({a, 0, false, -1, {}, {}});
         } else if (a == "expand") {
             if (!hasNext || !cli::ParseNumber(next, d) || !FitsFloat(d) || !(std::fabs(d) > 1e-6))
                 return BadArgument("bad coefficient '" + next + "' for expand (" + kFloatRangeText +
                                    ", not 0)");
-            steps.push_back({a, d, false, -1});
+            steps.push_back({a, d, false, -1, {}, {}});
             ++i;
         } else if (a == "derive") {
             if (!hasNext || !cli::ParseInt(next, 1, 4, n))
                 return BadArgument("bad order '" + next + "' for derive (1-4)");
-            steps.push_back({a, static_cast<double>(n), false, -1});
+            steps.push_back({a, static_cast<double>(n), false, -1, {}, {}});
             ++i;
         } else if (ArithmeticName(a, op)) {
             if (!hasNext)
@@ -186,7 +199,7 @@ int RunProcess(const std::vector<std::string>& args)
                     return BadArgument("bad constant '" +
                                        (i + 2 < args.size() ? args[i + 2] : std::string()) + "' for " + a +
                                        " (" + kFloatRangeText + ")");
-                steps.push_back({a, d, true, -1});
+                steps.push_back({a, d, true, -1, {}, {}});
                 i += 2;
             } else if (next.rfind("-", 0) == 0) {
                 return BadArgument(a + " needs FILE2.ir[:N] or --const C, not '" + next + "'");
@@ -194,9 +207,21 @@ int RunProcess(const std::vector<std::string>& args)
                 TOperand o;
                 SplitOperand(next, o);
                 operands.push_back(std::move(o));
-                steps.push_back({a, 0, false, static_cast<int>(operands.size()) - 1});
+                steps.push_back({a, 0, false, static_cast<int>(operands.size()) - 1, {}, {}});
                 ++i;
             }
+        } else if (IsProcessStepName(a)) {
+            TStep step{a, 0, false, -1, TProcessStep{}, {}};
+            std::string error;
+            if (!ParseProcessStep(args, i, *step.Processing, error))
+                return BadArgument(error);
+            for (const std::string& name : step.Processing->Operands) {
+                TOperand o;
+                SplitOperand(name, o);
+                operands.push_back(std::move(o));
+                step.Operands.push_back(static_cast<int>(operands.size()) - 1);
+            }
+            steps.push_back(std::move(step));
         } else {
             return BadArgument("unknown step or option '" + a + "'");
         }
@@ -219,11 +244,17 @@ int RunProcess(const std::vector<std::string>& args)
         return BadArgument(curveNumber ? "no curve " + std::to_string(*curveNumber) + " in " + input
                                        : "no curve in " + input);
     TSpectrumDocument& doc = s.Document;
-    TDocCurve& curve = *doc.At(slot);
 
     for (const TStep& step : steps) {
+        TDocCurve& curve = *doc.At(slot);
         TArithmeticOp op;
-        if (step.Name == "convert") {
+        if (step.Processing) {
+            std::vector<const TDocCurve*> with;
+            for (int k : step.Operands)
+                with.push_back(&operands[static_cast<size_t>(k)].Values);
+            if (const std::string refused = ApplyProcessStep(curve, *step.Processing, with); !refused.empty())
+                return Refused(refused.c_str());
+        } else if (step.Name == "convert") {
             // Without --curve every curve is converted, as the window's
             // command does; the ordinate view then fits the processed curve.
             bool converted = true;
@@ -232,7 +263,7 @@ int RunProcess(const std::vector<std::string>& args)
                     converted = ConvertCurveTA(*doc.At(i));
             if (!converted)
                 return Refused(kConvertRefusedText);
-            doc.SetView(ViewFittedToMode(doc.View(), curve.Params));
+            doc.SetView(ViewFittedToMode(doc.View(), doc.At(slot)->Params));
         } else if (step.Name == "expand") {
             if (const char* refused = ExpandAbsorption(curve, static_cast<float>(step.Number)))
                 return Refused(refused);

@@ -90,6 +90,11 @@ bool TProcessingUndo::Commit(TEntry before)
 {
     if (before.Curves.empty() || SameAsNow(before))
         return false;
+    // A step that put the curve's points on another grid made a new spectrum
+    // of it, in the same slot: taken back as a replacement.
+    if (const TCurveState& s = before.Curves.front();
+        before.Curves.size() == 1 && SlotOf(s.Identity) < 0 && FStore.IdentityAt(s.Slot) != 0)
+        return RecordReplacement(std::move(before));
     Push(std::move(before));
     return true;
 }

@@ -14,6 +14,11 @@ uint64_t NewCurveIdentity()
 
 float TDocCurve::AbscissaAt(int32_t i) const
 {
+    return static_cast<float>(ExactAbscissaAt(i));
+}
+
+double TDocCurve::ExactAbscissaAt(int32_t i) const
+{
     const TCurveInfo& c = Info;
     const int32_t capacity = std::max(c.Capacity, 0);
     const int32_t c1 = ClampTo(c.Seg1Count, 0, capacity);
@@ -29,8 +34,8 @@ float TDocCurve::AbscissaAt(int32_t i) const
         k = i - split;
     }
     if (cap <= 1)
-        return static_cast<float>(from);
-    return static_cast<float>(from + k * (to - from) / (cap - 1));
+        return from;
+    return from + k * (to - from) / (cap - 1);
 }
 
 int TSpectrumDocument::Subscribe(TListener listener)

@@ -38,6 +38,8 @@ struct TDocCurve {
     // The abscissa of value i on the curve's own data range (wavenumber, or
     // seconds of a time drive), as the graph's segments map it.
     float AbscissaAt(int32_t i) const;
+    // The same in double precision, for processing on the real abscissa.
+    double ExactAbscissaAt(int32_t i) const;
 };
 
 // The view of a spectrum file's header: x from, x to, y from, y to.

@@ -18,7 +18,7 @@ export QT_QPA_PLATFORM=offscreen
 
 cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target zq735 zq735-sim scan_ratio_bench graph_bench curve_bench \
-    processing_bench archive_bench window_measure >/dev/null
+    processing_bench steps_bench archive_bench window_measure >/dev/null
 B="$BUILD_DIR/bench"
 
 WORK=$(mktemp -d)
@@ -143,6 +143,24 @@ while read -r name value; do
     esac
     row "$what, 3601 points" "$value" "ms" 0.5
 done <"$WORK/proc"
+
+# The steps on the real abscissa: run names are BM_Step/NAME.
+gbench "$B/steps_bench" 'Step' real_time ms >"$WORK/steps"
+while read -r name value; do
+    goal=0.5
+    case "$name" in
+        BM_Step/rubber) what="baseline, rubber band"; goal=1 ;;
+        BM_Step/points) what="baseline through 5 points, cubic" ;;
+        BM_Step/sg25_4_2) what="Savitzky-Golay 25/4, 2nd derivative" ;;
+        BM_Step/normalize) what="normalisation to unit area" ;;
+        BM_Step/resample) what="resampling to 0.7 cm-1" ;;
+        BM_Step/subtract_auto) what="subtraction, factor fitted over 1000 points"; goal=2 ;;
+        BM_Step/average) what="average of two curves" ;;
+        BM_Step/atr) what="ATR correction" ;;
+        *) what="$name" ;;
+    esac
+    row "$what, 3601 points" "$value" "ms" "$goal"
+done <"$WORK/steps"
 
 gbench "$B/processing_bench" 'Jcamp' real_time ms >"$WORK/jcamp"
 row "JCAMP-DX export, 2601 points" "$(awk '/Export/ {print $2}' "$WORK/jcamp")" "ms" 5

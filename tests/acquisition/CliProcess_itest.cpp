@@ -314,6 +314,59 @@ TEST_F(CliProcess, ASecondCurveOnAnotherGridIsRefused)
     EXPECT_FALSE(fs::exists(out));
 }
 
+TEST_F(CliProcess, StepsOnTheRealAbscissaAndWhatTheyRefuse)
+{
+    // A line in wavenumber over the film's two spacings: its Savitzky-Golay
+    // derivative is the slope everywhere, with no step where the spacing changes.
+    const std::string line = Variant("line.ir", [](std::vector<uint8_t>& b) {
+        const size_t info = kParams + 692;
+        float from = 0, to = 0, split = 0;
+        int32_t c1 = 0, c2 = 0;
+        std::memcpy(&from, b.data() + info + 148, 4);
+        std::memcpy(&to, b.data() + info + 152, 4);
+        std::memcpy(&split, b.data() + info + 208, 4);
+        std::memcpy(&c1, b.data() + info + 212, 4);
+        std::memcpy(&c2, b.data() + info + 216, 4);
+        for (int32_t i = 0; i < PointCount(b); ++i) {
+            const double x = i < c1 ? from + (split - from) * i / (c1 - 1.0)
+                                    : split + (to - split) * (i - c1 + 1) / (c2 - 1.0);
+            const auto v = static_cast<float>(10.0 + 0.01 * x);
+            std::memcpy(b.data() + kValues + 4 * static_cast<size_t>(i), &v, 4);
+        }
+    });
+    const TRun d = RunProcessCli("process " + line + " sg 9 2 1 -o " + P("d.ir"));
+    ASSERT_EQ(d.Status, 0) << d.Out;
+    for (float v : Values(P("d.ir")))
+        ASSERT_NEAR(v, 0.01, 1e-5);
+
+    // The film less itself, the factor fitted: 100 %T everywhere.
+    const TRun z = RunProcessCli("process " + Ps + " subtract " + Ps + " --auto 1700-1500 -o " + P("z.ir"));
+    ASSERT_EQ(z.Status, 0) << z.Out;
+    for (float v : Values(P("z.ir")))
+        ASSERT_NEAR(v, 100.0f, 0.01f);
+
+    const std::string out = P("out.ir");
+    const struct {
+        std::string Args;
+        int Status;
+        const char* Message;
+    } cases[] = {
+        {"sg 8 2", 2, "odd window"},
+        {"baseline points 3000,x", 2, "bad baseline point"},
+        {"subtract " + P("missing.ir") + " --auto 1700-1500", 2, "missing.ir"},
+        {"subtract " + Ps + " --auto 1700", 2, "--auto A-B"},
+        {"normalize max", 1, "请先将谱线转换为吸光度再归一化"},
+        {"trim 5000-4500", 1, "截取的范围内没有足够的数据点"},
+        {"baseline points 3000,300", 1, "不在谱线的波数范围内"},
+    };
+    for (const auto& c : cases) {
+        const TRun r = RunProcessCli("process " + Ps + " " + c.Args + " -o " + out);
+        EXPECT_EQ(r.Status, c.Status) << c.Args << "\n" << r.Out;
+        EXPECT_NE(r.Out.find(c.Message), std::string::npos) << c.Args << "\n" << r.Out;
+        EXPECT_FALSE(fs::exists(out)) << c.Args;
+    }
+}
+
 TEST_F(CliProcess, NumbersReadTheSameUnderALocaleWithADecimalComma)
 {
     // A German locale: the system's when it has one, else one made for the test.
