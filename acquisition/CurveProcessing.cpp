@@ -17,7 +17,10 @@ bool ConvertSlotTA(TApparaZQ735& model, int slot)
     if (curve == nullptr || p == nullptr || p->Mode > 1)
         return false;
     std::lock_guard lock(curve->Mutex);
-    return ConvertValuesTA(*p, curve->Info, curve->GetData(), curve->Info.PointCount);
+    if (!ConvertValuesTA(*p, curve->Info, curve->GetData(), curve->Info.PointCount))
+        return false;
+    curve->History.push_back("convert");
+    return true;
 }
 
 void FitViewToCurrentMode(TApparaZQ735& model)

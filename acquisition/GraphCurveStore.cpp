@@ -25,6 +25,7 @@ bool TGraphCurveStore::Read(int slot, TDocCurve& out) const
     out.Info = c->Info;
     const float* v = c->GetData();
     out.Values.assign(v, v + c->Info.PointCount);
+    out.History = c->History;
     return true;
 }
 
@@ -55,6 +56,7 @@ void TGraphCurveStore::Rewrite(int slot, const TDocCurve& c)
         const size_t n = std::min(c.Values.size(), static_cast<size_t>(std::max(now->Info.PointCount, 0)));
         std::copy_n(c.Values.begin(), n, now->GetData());
         AssignCurveTexts(now->Info, c.Info);
+        now->History = c.History;
     }
     *p = c.Params;
     FModel.SlotParamsChanged();
@@ -73,6 +75,7 @@ bool TGraphCurveStore::PutBack(int slot, int homeSlot, const TDocCurve& c)
         info.Color = g.SlotColors[static_cast<size_t>(slot)];
     auto curve = std::make_unique<TSpCurveZQ735>(&g, info, c.Values.data());
     curve->Identity = c.Identity;
+    curve->History = c.History;
     if (g.AddCurveAt(slot, curve.get()) < 0)
         return false;
     curve.release();

@@ -46,6 +46,7 @@ bool AddSpectraToModel(TApparaZQ735& model, const std::vector<TSpectrum>& spectr
             std::copy(std::begin(i.YUnit), std::end(i.YUnit), curve->Info.YUnit);
             curve->SetScanRange(i.XDataFrom, i.XDataTo, p.YStart, p.YEnd, i.SplitX, i.Seg1Count, i.Seg2Count);
             curve->AppendData(c.Values.data(), c.Count());
+            curve->History = c.History;
         }
         g.SetCurrent(slot);
         model.SlotParamsChanged();

@@ -4,6 +4,7 @@
 
 #include "document/SpectrumFile.h"
 
+#include <mutex>
 #include <vector>
 
 #include "acquisition/ApparaZQ735.h"
@@ -73,6 +74,10 @@ void TApparaZQ735::LoadCurves(const TDocView& v, const std::vector<TDocCurve>& c
             TCurveInfo info = c.Info;
             info.PointCount = c.Count();
             curve->Load(info, c.Values.data());
+            {
+                std::lock_guard lock(curve->Mutex);
+                curve->History = c.History;
+            }
             Post(UM_CURVE_LIST, 1, slot);
         }
     }

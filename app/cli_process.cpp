@@ -77,6 +77,7 @@ struct TStep {
     int Operand = -1;  // index into the operands
     std::optional<TProcessStep> Processing;
     std::vector<int> Operands;  // the processing step's, indices into the operands
+    std::string Words;          // as typed: the curve's history keeps them
 };
 
 bool ArithmeticName(const std::string& s, TArithmeticOp& op)
@@ -163,6 +164,7 @@ int RunProcess(const std::vector<std::string>& args)
 
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
+        const size_t firstWord = i, stepsBefore = steps.size();
         const bool hasNext = i + 1 < args.size();
         const std::string next = hasNext ? args[i + 1] : std::string();
         TArithmeticOp op;
@@ -179,17 +181,17 @@ int RunProcess(const std::vector<std::string>& args)
             curveNumber = n;
             ++i;
         } else if (a == "convert" || a == "smooth") {
-            steps.push_back({a, 0, false, -1, {}, {}});
+            steps.push_back({a, 0, false, -1, {}, {}, {}});
         } else if (a == "expand") {
             if (!hasNext || !cli::ParseNumber(next, d) || !FitsFloat(d) || !(std::fabs(d) > 1e-6))
                 return BadArgument("bad coefficient '" + next + "' for expand (" + kFloatRangeText +
                                    ", not 0)");
-            steps.push_back({a, d, false, -1, {}, {}});
+            steps.push_back({a, d, false, -1, {}, {}, {}});
             ++i;
         } else if (a == "derive") {
             if (!hasNext || !cli::ParseInt(next, 1, 4, n))
                 return BadArgument("bad order '" + next + "' for derive (1-4)");
-            steps.push_back({a, static_cast<double>(n), false, -1, {}, {}});
+            steps.push_back({a, static_cast<double>(n), false, -1, {}, {}, {}});
             ++i;
         } else if (ArithmeticName(a, op)) {
             if (!hasNext)
@@ -199,7 +201,7 @@ int RunProcess(const std::vector<std::string>& args)
                     return BadArgument("bad constant '" +
                                        (i + 2 < args.size() ? args[i + 2] : std::string()) + "' for " + a +
                                        " (" + kFloatRangeText + ")");
-                steps.push_back({a, d, true, -1, {}, {}});
+                steps.push_back({a, d, true, -1, {}, {}, {}});
                 i += 2;
             } else if (next.rfind("-", 0) == 0) {
                 return BadArgument(a + " needs FILE2.ir[:N] or --const C, not '" + next + "'");
@@ -207,11 +209,11 @@ int RunProcess(const std::vector<std::string>& args)
                 TOperand o;
                 SplitOperand(next, o);
                 operands.push_back(std::move(o));
-                steps.push_back({a, 0, false, static_cast<int>(operands.size()) - 1, {}, {}});
+                steps.push_back({a, 0, false, static_cast<int>(operands.size()) - 1, {}, {}, {}});
                 ++i;
             }
         } else if (IsProcessStepName(a)) {
-            TStep step{a, 0, false, -1, TProcessStep{}, {}};
+            TStep step{a, 0, false, -1, TProcessStep{}, {}, {}};
             std::string error;
             if (!ParseProcessStep(args, i, *step.Processing, error))
                 return BadArgument(error);
@@ -225,6 +227,9 @@ int RunProcess(const std::vector<std::string>& args)
         } else {
             return BadArgument("unknown step or option '" + a + "'");
         }
+        if (steps.size() > stepsBefore)
+            for (size_t w = firstWord; w <= i; ++w)
+                steps.back().Words += (w > firstWord ? " " : "") + args[w];
     }
     if (steps.empty())
         return BadArgument("no step given");
@@ -260,7 +265,8 @@ int RunProcess(const std::vector<std::string>& args)
             bool converted = true;
             for (int i = 0; i < TSpectrumDocument::SlotCount && converted; ++i)
                 if ((!curveNumber || i == slot) && doc.At(i) != nullptr)
-                    converted = ConvertCurveTA(*doc.At(i));
+                    if ((converted = ConvertCurveTA(*doc.At(i))))
+                        doc.At(i)->History.push_back(step.Words);
             if (!converted)
                 return Refused(kConvertRefusedText);
             doc.SetView(ViewFittedToMode(doc.View(), doc.At(slot)->Params));
@@ -283,6 +289,8 @@ int RunProcess(const std::vector<std::string>& args)
             if (refused != nullptr)
                 return Refused(refused);
         }
+        if (!step.Processing && step.Name != "convert")
+            curve.History.push_back(step.Words);
     }
 
     doc.Changed(TDocChange::Values, slot);

@@ -126,6 +126,10 @@ std::vector<std::string> SchemaStep(int version, const TDialect& d)
                 "NULL)",
         };
     }
+    if (version == 2) {
+        // The processing history of a spectrum, one step a line (UTF-8).
+        return {"ALTER TABLE spectra ADD COLUMN history TEXT NOT NULL DEFAULT ''"};
+    }
     return {};
 }
 
@@ -382,8 +386,8 @@ bool TArchive::Add(const TDocCurve& curve, const TScanDateTime& date, const TArc
         q.prepare(
             "INSERT INTO spectra (name, batch, note, scan_date, archived_at, mode, scan_mode, x_from, x_to, "
             "points,"
-            " params, info, ordinates, source_file, source_sha256, instrument, data_folder)"
-            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
+            " params, info, ordinates, source_file, source_sha256, instrument, data_folder, history)"
+            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
         q.addBindValue(Q(ArchivedName(curve, source)));
         q.addBindValue(Q(GbkFieldToUtf8(curve.Params.BatchNo)));
         q.addBindValue(Q(GbkFieldToUtf8(curve.Params.Note)));
@@ -401,6 +405,10 @@ bool TArchive::Add(const TDocCurve& curve, const TScanDateTime& date, const TArc
         q.addBindValue(Q(source.Sha256));
         q.addBindValue(Q(source.Instrument));
         q.addBindValue(Q(source.DataFolder));
+        std::string history;
+        for (const std::string& step : curve.History)
+            history += (history.empty() ? "" : "\n") + step;
+        q.addBindValue(Q(history));
         if (!F->Exec(q, error))
             return false;
         if (!q.next()) {
@@ -500,7 +508,7 @@ bool TArchive::Get(int64_t id, TDocCurve& curve, TScanDateTime& date, TArchiveEn
 {
     QSqlQuery q(F->Db);
     q.prepare(Q(std::string("SELECT ") + kEntryColumns +
-                ", s.params, s.info, s.ordinates FROM spectra s WHERE s.id = ?"));
+                ", s.params, s.info, s.ordinates, s.history FROM spectra s WHERE s.id = ?"));
     q.addBindValue(qlonglong(id));
     if (!F->Exec(q, error))
         return false;
@@ -518,6 +526,12 @@ bool TArchive::Get(int64_t id, TDocCurve& curve, TScanDateTime& date, TArchiveEn
     }
     std::memcpy(&c.Params, params.constData(), sizeof c.Params);
     std::memcpy(&c.Info, info.constData(), sizeof c.Info);
+    const std::string history = S(q.value(18));
+    for (size_t at = 0; !history.empty() && at <= history.size();) {
+        const size_t end = std::min(history.find('\n', at), history.size());
+        c.History.push_back(history.substr(at, end - at));
+        at = end + 1;
+    }
     if (c.Info.PointCount != entry.Points || c.Info.Capacity < c.Info.PointCount) {
         error = "谱库中编号为 " + std::to_string(id) + " 的谱线已损坏";
         return false;

@@ -65,7 +65,7 @@ struct TArchiveQuery {
 };
 
 // The newest schema this program writes.
-inline constexpr int kArchiveSchemaVersion = 1;
+inline constexpr int kArchiveSchemaVersion = 2;
 
 class TArchive {
 public:

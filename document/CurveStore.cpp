@@ -40,6 +40,7 @@ void TDocumentCurveStore::Rewrite(int slot, const TDocCurve& c)
     std::copy_n(c.Values.begin(), std::min(c.Values.size(), now->Values.size()), now->Values.begin());
     AssignCurveTexts(now->Info, c.Info);
     now->Params = c.Params;
+    now->History = c.History;
     FDoc.Changed(TDocChange::Values, slot);
 }
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "document/CurveStore.h"
+#include "document/ProcessingUndo.h"
 #include "document/SpectralMath.h"
 #include "document/ValueProcessing.h"
 #include "text/GbkText.h"
@@ -415,8 +417,10 @@ std::vector<double> StepBaseline(const TDocCurve& curve, const TProcessStep& ste
     return base;
 }
 
-std::string ApplyProcessStep(TDocCurve& curve, const TProcessStep& step,
-                             const std::vector<const TDocCurve*>& operands)
+namespace {
+
+std::string ApplyStep(TDocCurve& curve, const TProcessStep& step,
+                      const std::vector<const TDocCurve*>& operands)
 {
     using K = TProcessStep::TKind;
     if (curve.Count() < 2)
@@ -622,5 +626,42 @@ std::string ApplyProcessStep(TDocCurve& curve, const TProcessStep& step,
     if (const std::string e = StoreValues(out, y); !e.empty())
         return e;
     curve = std::move(out);
+    return {};
+}
+
+}  // namespace
+
+std::string ApplyProcessStep(TDocCurve& curve, const TProcessStep& step,
+                             const std::vector<const TDocCurve*>& operands)
+{
+    std::string refused = ApplyStep(curve, step, operands);
+    if (refused.empty())
+        curve.History.push_back(DescribeProcessStep(step));
+    return refused;
+}
+
+std::string ApplyProcessStepToSlot(TCurveStore& store, TProcessingUndo& undo, int slot,
+                                   const TProcessStep& step, const std::vector<const TDocCurve*>& operands)
+{
+    TDocCurve curve;
+    if (!store.Read(slot, curve))
+        return "没有当前谱线";
+    TProcessingUndo::TEntry before = undo.Snapshot({slot});
+    const TDocCurve original = curve;
+    if (std::string refused = ApplyProcessStep(curve, step, operands); !refused.empty())
+        return refused;
+    if (curve.Identity != original.Identity) {
+        store.Remove(slot);
+        if (!store.PutBack(slot, slot, curve)) {
+            // Never lose the spectrum: the one it was goes back.
+            store.PutBack(slot, slot, original);
+            store.Changed();
+            return "无法放回处理后的谱线";
+        }
+    } else {
+        store.Rewrite(slot, curve);
+    }
+    store.Changed();
+    undo.Commit(std::move(before));
     return {};
 }

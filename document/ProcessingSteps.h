@@ -66,9 +66,19 @@ std::vector<double> CurveValues(const TDocCurve& curve);
 // the operator's message, with the curve unchanged. A step that puts the
 // points on another grid (resample, trim, an average over a shorter range)
 // gives the curve a new identity; TProcessingUndo::Commit takes it back as a
-// replacement.
+// replacement. A step done is added to the curve's history.
 std::string ApplyProcessStep(TDocCurve& curve, const TProcessStep& step,
                              const std::vector<const TDocCurve*>& operands);
+
+class TCurveStore;
+class TProcessingUndo;
+
+// The step on the curve of a store's slot (the window's graph, or a
+// document), kept for undo: a curve on the same grid is rewritten in place,
+// one on another grid replaces it in its slot. Empty when done, else the
+// operator's message with nothing changed.
+std::string ApplyProcessStepToSlot(TCurveStore& store, TProcessingUndo& undo, int slot,
+                                   const TProcessStep& step, const std::vector<const TDocCurve*>& operands);
 
 // The baseline the step would take off (baseline steps only), for showing it
 // before it is applied; empty with the reason in `error` when it cannot.

@@ -12,6 +12,7 @@ TProcessingUndo::TCurveState StateOf(int slot, TDocCurve&& c)
     s.Info = c.Info;
     s.Values = std::move(c.Values);
     s.Params = c.Params;
+    s.History = std::move(c.History);
     return s;
 }
 
@@ -23,6 +24,7 @@ TDocCurve CurveOf(const TProcessingUndo::TCurveState& s)
     c.Info = s.Info;
     c.Info.PointCount = static_cast<int32_t>(s.Values.size());
     c.Values = s.Values;
+    c.History = s.History;
     return c;
 }
 

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "document/CurveInfo.h"
@@ -37,6 +38,7 @@ public:
         TCurveInfo Info{};
         std::vector<float> Values;
         TMeasureParams Params;
+        std::vector<std::string> History;
     };
     enum class TKind : uint8_t {
         Change,       // values, texts or record changed in place

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "document/CurveInfo.h"
@@ -33,6 +34,9 @@ struct TDocCurve {
     // the view that last showed the curve (or of the file it came from).
     TCurveInfo Info = ZeroCurveInfo();
     std::vector<float> Values;
+    // The processing steps applied to the curve, oldest first, each in the
+    // words of zq735-cli process (UTF-8).
+    std::vector<std::string> History;
 
     int32_t Count() const { return static_cast<int32_t>(Values.size()); }
     // The abscissa of value i on the curve's own data range (wavenumber, or

@@ -1,5 +1,6 @@
 #include "document/SpectrumFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -7,6 +8,7 @@
 
 #include "fileio/AtomicFile.h"
 #include "fileio/RegularFile.h"
+#include "text/GbkText.h"
 
 namespace {
 
@@ -79,6 +81,62 @@ void AppendBytes(std::vector<uint8_t>& out, const void* p, size_t n)
 {
     const auto* b = static_cast<const uint8_t*>(p);
     out.insert(out.end(), b, b + n);
+}
+
+// The processing history follows the scan date, where a reader of the
+// specified layout stops reading: a tag, the length of the text, and the
+// text (GBK), one line per step, "curve number<TAB>step". Written only when
+// some curve has a history, so files without one stay byte for byte as
+// they were. A tail that is not exactly this is ignored, never an error.
+constexpr char HistoryTag[8] = {'Z', 'Q', 'H', 'I', 'S', 'T', '1', '\0'};
+constexpr size_t HistoryHeaderSize = sizeof HistoryTag + 4;
+constexpr size_t MaxHistoryBytes = 1 << 20;
+constexpr size_t MaxHistoryLine = 4096;
+
+void AppendHistory(std::vector<uint8_t>& out, const std::vector<const TDocCurve*>& curves)
+{
+    std::string text;
+    for (size_t k = 0; k < curves.size(); ++k)
+        for (const std::string& step : curves[k]->History) {
+            std::string line = Utf8ToGbk(step);
+            std::replace(line.begin(), line.end(), '\n', ' ');
+            if (line.size() <= MaxHistoryLine)
+                text += std::to_string(k + 1) + "\t" + line + "\n";
+        }
+    if (text.empty() || text.size() > MaxHistoryBytes)
+        return;
+    AppendBytes(out, HistoryTag, sizeof HistoryTag);
+    const auto n = static_cast<uint32_t>(text.size());
+    AppendBytes(out, &n, sizeof n);
+    AppendBytes(out, text.data(), text.size());
+}
+
+void ReadHistory(std::span<const uint8_t> tail, std::vector<TDocCurve>& curves)
+{
+    if (tail.size() < HistoryHeaderSize || std::memcmp(tail.data(), HistoryTag, sizeof HistoryTag) != 0)
+        return;
+    uint32_t n = 0;
+    std::memcpy(&n, tail.data() + sizeof HistoryTag, 4);
+    if (n > MaxHistoryBytes || n != tail.size() - HistoryHeaderSize)
+        return;
+    const std::string text(reinterpret_cast<const char*>(tail.data() + HistoryHeaderSize), n);
+    std::vector<std::vector<std::string>> history(curves.size());
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            return;
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos || tab == 0 || tab > 2 || line.find_first_not_of("0123456789") != tab)
+            return;
+        const size_t k = std::stoul(line.substr(0, tab));
+        if (k < 1 || k > curves.size())
+            return;
+        history[k - 1].push_back(GbkToUtf8(line.substr(tab + 1)));
+    }
+    for (size_t k = 0; k < curves.size(); ++k)
+        curves[k].History = std::move(history[k]);
 }
 
 // The descriptor as it is written: its count is that of the values.
@@ -171,6 +229,8 @@ int ParseSpectrumFile(std::span<const uint8_t> bytes, TSpectrumFileContents& out
     // A damaged date is no date: shown as unknown, never as garbage.
     if (!ScanDateValid(date))
         date = TScanDateTime{};
+    if (left > DateSize)
+        ReadHistory(bytes.subspan(pos + DateSize), curves);
 
     out.View = view;
     out.Curves = std::move(curves);
@@ -209,6 +269,7 @@ bool SerializeSpectrumFile(const TDocView& view, const std::vector<const TDocCur
     }
     const int16_t d[6] = {date.Year, date.Month, date.Day, date.Hour, date.Minute, date.Second};
     AppendBytes(out, d, sizeof d);
+    AppendHistory(out, curves);
     return true;
 }
 

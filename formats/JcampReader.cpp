@@ -751,6 +751,22 @@ bool TReader::SelectAll(std::vector<std::pair<std::vector<int>, int>>& found, st
     return true;
 }
 
+// A processing history has at most this many steps (a file's more are
+// left unread).
+constexpr std::size_t kMaxHistorySteps = 10000;
+
+// The lines of a label's value, each trimmed.
+std::vector<std::string> SplitLines(const std::string& s)
+{
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at <= s.size();) {
+        const std::size_t end = std::min(s.find('\n', at), s.size());
+        lines.emplace_back(Trim(std::string_view(s).substr(at, end - at)));
+        at = end + 1;
+    }
+    return lines;
+}
+
 // ##LONGDATE= as "YYYY/MM/DD HH:MM:SS" (the time may be missing, or carry
 // fractions of a second); empty unless it is a date on the calendar.
 std::string LongDateText(const std::string& value)
@@ -967,6 +983,10 @@ bool TReader::ToSpectrum(const std::vector<int>& blocks, int titleBlock, TSpectr
         p.ScanMode = ParseReal(first.Text("$SCANMODE"), scanMode) && scanMode == 1 ? 1 : 0;
     }
     ApplyPrivateLabels(first, p);
+    // One step a line, as written; blank lines and a file's own comments are no steps.
+    for (const std::string& line : SplitLines(FileTextToUtf8(first.Text("$PROCESSINGHISTORY"))))
+        if (!line.empty() && s.History.size() < kMaxHistorySteps)
+            s.History.push_back(line);
     const TBlock& titled = FBlocks[static_cast<std::size_t>(titleBlock)];
     s.LongDate =
         LongDateText(first.Find("LONGDATE") != nullptr ? first.Text("LONGDATE") : titled.Text("LONGDATE"));

@@ -219,6 +219,13 @@ void DataBlock(std::string& out, const std::string& title, const TSpectrum& s, c
         Label(out, "LONGDATE", o.LongDate);
     Label(out, "SPECTROMETER/DATA SYSTEM", "ZQ735");
     PrivateLabels(out, s.Params);
+    if (!s.History.empty()) {
+        // One step a line; a step never holds a line break.
+        std::string steps;
+        for (const std::string& h : s.History)
+            steps += (steps.empty() ? "" : "\n") + h;
+        Label(out, "$PROCESSING HISTORY", TextValue(steps));
+    }
     Label(out, "XUNITS", s.TimeDrive() ? "SECONDS" : "1/CM");
     Label(out, "YUNITS", YUnits(mode));
     Label(out, "XFACTOR", Num(xf));

@@ -36,6 +36,9 @@ struct TSpectrum {
     std::vector<TSpectrumPart> Parts;
     // "YYYY/MM/DD HH:MM:SS" of the measurement as a file gave it, or empty.
     std::string LongDate;
+    // The processing steps applied to it, oldest first (UTF-8): the curve's
+    // history, kept in JCAMP-DX as the private label ##$PROCESSING HISTORY=.
+    std::vector<std::string> History;
 
     bool TimeDrive() const { return Params.ScanMode == 2; }
     // Points counting the shared point between two parts once.

@@ -192,6 +192,7 @@ TSpectrum SpectrumOfCurve(const TDocCurve& curve)
     TSpectrum s;
     s.Title = GbkFieldToUtf8(c.Name);
     s.Params = params;
+    s.History = curve.History;
     const std::size_t n = curve.Values.size();
     if (n == 0)
         return s;
@@ -308,6 +309,7 @@ bool CurvesOfSpectra(const std::vector<TSpectrum>& spectra, int freeSlots, std::
         i.Capacity = CurveCapacity(l.C1, l.C2);
         c.Values.assign(l.Values.begin(), l.Values.end());
         i.PointCount = c.Count();
+        c.History = s.History;
         out.push_back(std::move(c));
     }
     return true;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <mutex>
 
 #include "plot/SpGraph735.h"
 #include "report/GraphPrint.h"
@@ -158,8 +159,24 @@ void PlaceListColumns(TReportLayout& l, const QFontMetrics& fm)
     }
 }
 
+// The printed curve's name and processing history.
+struct TPrintedCurve {
+    std::string Name;
+    std::vector<std::string> History;
+};
+
+TPrintedCurve PrintedCurve(TSpGraph735& graph)
+{
+    TSpCurveZQ735* c = graph.CurrentCurve();
+    TPrintedCurve out;
+    out.Name = GbkFieldToUtf8(c->GetInfo().Name);
+    std::lock_guard lock(c->Mutex);
+    out.History = c->History;
+    return out;
+}
+
 TReportLayout LayOut(const TReportPaper& paper, const QPaintDevice& device, const TMeasureParams& p,
-                     const std::string& name, const std::string& date, bool ownLists,
+                     const TPrintedCurve& curve, const std::string& date, bool ownLists,
                      const TReportBlocks& blocks, const TReportLists& lists, TReportSizes& sizes,
                      TReportSizeTexts& texts)
 {
@@ -190,7 +207,7 @@ TReportLayout LayOut(const TReportPaper& paper, const QPaintDevice& device, cons
     if (blocks.Params && !sizes.Landscape) {
         const std::vector<std::string> note = NoteLines(GbkFieldToUtf8(p.Note));
         const std::pair<const char*, std::string> items[] = {
-            {"名称", name},
+            {"名称", curve.Name},
             {"测量模式", ModeText(p)},
             {"扫描速度", SpeedText(p)},
             {"狭缝宽度", SlitText(p)},
@@ -217,13 +234,19 @@ TReportLayout LayOut(const TReportPaper& paper, const QPaintDevice& device, cons
             add(label, value);
         for (size_t i = 1; i < note.size(); ++i)
             add(nullptr, note[i]);
+        // What was done to the curve since it was measured, a step a line.
+        for (size_t i = 0; i < curve.History.size(); ++i)
+            add(i == 0 ? "处理" : nullptr, curve.History[i]);
     } else if (blocks.Params) {
-        const std::string items[] = {"名称: " + name,
-                                     std::string("测量模式: ") + ModeText(p),
-                                     std::string("扫描速度: ") + SpeedText(p),
-                                     std::string("狭缝宽度: ") + SlitText(p),
-                                     std::string("响应时间: ") + ResponseText(p),
-                                     (timeDrive ? "时间长度: " : "波数范围: ") + range};
+        std::vector<std::string> items = {"名称: " + curve.Name,
+                                          std::string("测量模式: ") + ModeText(p),
+                                          std::string("扫描速度: ") + SpeedText(p),
+                                          std::string("狭缝宽度: ") + SlitText(p),
+                                          std::string("响应时间: ") + ResponseText(p),
+                                          (timeDrive ? "时间长度: " : "波数范围: ") + range};
+        for (size_t i = 0; i < curve.History.size(); ++i)
+            items.push_back((i == 0 ? "处理: " : "") + curve.History[i] +
+                            (i + 1 < curve.History.size() ? ";" : ""));
         std::vector<int32_t> widths;
         for (const std::string& item : items)
             widths.push_back(width(item));
@@ -409,8 +432,8 @@ bool DrawSpectrumReport(QPainter& painter, const TReportSource& source, const TR
         FillDateIfUnset(date);
     }
     const TReportLayout l =
-        LayOut(PaperOf(device), device, *source.Params, GbkFieldToUtf8(graph.CurrentCurve()->GetInfo().Name),
-               ReportDateText(date), PeakListsOfPrintedCurve(&graph, lists), blocks, lists, sizes, texts);
+        LayOut(PaperOf(device), device, *source.Params, PrintedCurve(graph), ReportDateText(date),
+               PeakListsOfPrintedCurve(&graph, lists), blocks, lists, sizes, texts);
     if (pages != nullptr)
         *pages = l.Plan.Pages;
 
@@ -443,9 +466,9 @@ QImage RenderReportSheet(const TReportSource& source, const TReportBlocks& block
     TSpGraph735* graph = source.Graph;
     TMeasureParams blank;
     const TMeasureParams* params = source.Params;
-    std::string name;
+    TPrintedCurve curve;
     if (CanPrintReport(graph) && params != nullptr) {
-        name = GbkFieldToUtf8(graph->CurrentCurve()->GetInfo().Name);
+        curve = PrintedCurve(*graph);
     } else {
         empty = std::make_unique<TEmptyGraph>();
         graph = &empty->Graph;
@@ -455,7 +478,7 @@ QImage RenderReportSheet(const TReportSource& source, const TReportBlocks& block
     FillDateIfUnset(date);
     TReportSizes s = sizes;
     TReportSizeTexts t = texts;
-    const TReportLayout l = LayOut(paper, sheet, *params, name, ReportDateText(date),
+    const TReportLayout l = LayOut(paper, sheet, *params, curve, ReportDateText(date),
                                    PeakListsOfPrintedCurve(graph, lists), blocks, lists, s, t);
     if (pages != nullptr)
         *pages = l.Plan.Pages;

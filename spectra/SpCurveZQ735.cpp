@@ -69,6 +69,7 @@ bool TSpCurveZQ735::ConfigureUnlocked(const TCurveInfo& given, const float* valu
     Identity = NewIdentity();
     // Another spectrum: the points labelled on the last one are not its own.
     PointLabels.clear();
+    History.clear();
     const int32_t capacity = std::max(info.Capacity, 0);
     if (Values.size() < static_cast<std::size_t>(capacity))
         Values.assign(static_cast<std::size_t>(capacity), 0.0f);
@@ -264,6 +265,7 @@ void TSpCurveZQ735::Clear()
     TLock lock(Mutex);
     Identity = NewIdentity();
     PointLabels.clear();
+    History.clear();
     ClearUnlocked();
 }
 
@@ -334,6 +336,7 @@ TDocCurve TSpCurveZQ735::Snapshot(const TMeasureParams& params)
     c.Info.Data = 0;
     const auto n = static_cast<std::size_t>(std::max(Info.PointCount, 0));
     c.Values.assign(Values.begin(), Values.begin() + static_cast<std::ptrdiff_t>(std::min(n, Values.size())));
+    c.History = History;
     return c;
 }
 
@@ -450,4 +453,10 @@ int TSpCurveZQ735::ValueAtX(float x, float& value)
 {
     TSpTimeAxis axis;
     return ValueOnAxis(x, SpCurrentTimeAxis(axis) ? &axis : nullptr, value);
+}
+
+void TSpCurveZQ735::AddHistory(const std::string& step)
+{
+    TLock lock(Mutex);
+    History.push_back(step);
 }

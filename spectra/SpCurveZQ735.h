@@ -167,6 +167,10 @@ public:
     // place keeps it. Undo sets it back when it brings a spectrum back.
     uint64_t Identity = 0;
     static uint64_t NewIdentity();
+    // The processing steps applied to the spectrum (TDocCurve::History);
+    // another spectrum starts without any. Under Mutex.
+    std::vector<std::string> History;
+    void AddHistory(const std::string& step);
 
     // The five texts of Info (GBK); the graph builds the read-out from them.
     const char* Name = nullptr;

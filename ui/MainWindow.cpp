@@ -272,6 +272,7 @@ void TForm1::CreateMenus()
     }
     N4 = MenuItem(process, "N4", QStringLiteral("谱线参数"), &TForm1::OnCurveAttributes);
 
+    CreateStepsMenu(bar);
     CreateArchiveMenu(bar);
 
     QMenu* control = bar->addMenu(QStringLiteral("仪器控制(&S)"));

@@ -42,6 +42,7 @@ class TCurveListPresenter;
 class TCurveSelector;
 class TDelCurve1;
 class TDlgAbout;
+class TDlgProcessStep;
 class TDlgInKeDu;
 class TDlgSiZe1;
 class TFormCurveAttr;
@@ -294,6 +295,11 @@ private:
     TArchivePresenter* FArchive = nullptr;
     void CreateArchive();
     void CreateArchiveMenu(QMenuBar* bar);
+    // The "高级处理" menu: the processing steps on the real abscissa.
+    void CreateStepsMenu(QMenuBar* bar);
+    void OnProcessStep(int kind);
+    void OnShowHistory();
+    TDlgProcessStep* FDlgProcessStep = nullptr;
 
     // Composition.
     void CreateDialogs();
@@ -449,6 +455,18 @@ private:
     QAction* mnSysReset = nullptr;
     QAction* mnBuild100 = nullptr;
     QAction* N3 = nullptr;
+    // Menu "高级处理"
+    QAction* mnBaselineCorrect = nullptr;
+    QAction* mnSavitzkyGolay = nullptr;
+    QAction* mnNormalize = nullptr;
+    QAction* mnOffset = nullptr;
+    QAction* mnResample = nullptr;
+    QAction* mnScaledSubtract = nullptr;
+    QAction* mnAverage = nullptr;
+    QAction* mnTrim = nullptr;
+    QAction* mnKubelkaMunk = nullptr;
+    QAction* mnAtrCorrect = nullptr;
+    QAction* mnHistory = nullptr;
     // Menu "谱库"
     QAction* mnLibrarySearch = nullptr;
     QAction* mnIdentityTest = nullptr;

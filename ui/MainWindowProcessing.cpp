@@ -103,6 +103,7 @@ void TForm1::OnAbsorptionExpand()
         ShowInfo(this, QString::fromUtf8(refused));
         return;
     }
+    curve->AddHistory("expand " + QString::number(input.Value).toStdString());
     CommitUndo(std::move(before));
     FPlot->update();
 }
@@ -132,6 +133,7 @@ void TForm1::OnSmooth()
         return;
     TProcessingUndo::TEntry before = UndoStack().Snapshot({FGraph->CurrentIndex()});
     Smooth(*curve);
+    curve->AddHistory("smooth");
     CommitUndo(std::move(before));
     FPlot->update();
 }
@@ -148,6 +150,7 @@ void TForm1::OnDerivative(int times)
         for (int i = 0; i < times; ++i)
             Differentiate(*curve);
     }
+    curve->AddHistory("derive " + std::to_string(times));
     CommitUndo(std::move(before));
     FPlot->update();
 }

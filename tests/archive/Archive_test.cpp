@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QUrl>
+#include <QUrlQuery>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -58,6 +60,31 @@ QByteArray Sha(const QString& path)
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// Runs statements on the archive's database behind the program's back.
+bool RawSql(const std::string& location, TBackend backend, const std::vector<QString>& statements)
+{
+    bool done = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(backend == TBackend::Sqlite ? "QSQLITE" : "QPSQL", "raw");
+        if (backend == TBackend::Sqlite) {
+            db.setDatabaseName(QString::fromStdString(location));
+        } else {
+            const QUrl url(QString::fromStdString(location));
+            const QUrlQuery q(url);
+            db.setHostName(q.queryItemValue("host"));
+            db.setPort(q.queryItemValue("port").toInt());
+            db.setUserName(url.userName());
+            db.setDatabaseName(url.path().mid(1));
+        }
+        done = db.open();
+        for (const QString& s : statements)
+            done = done && QSqlQuery(db).exec(s);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("raw");
+    return done;
 }
 
 }  // namespace
@@ -170,6 +197,35 @@ TEST_P(ArchiveStore, LibrariesHoldWhatTheSearchGoesThrough)
     EXPECT_GT(fail.RecordId, pass.RecordId);
 }
 
+TEST_P(ArchiveStore, AFirstVersionArchiveIsBroughtForwardAndTheHistoryTravels)
+{
+    int64_t old = 0;
+    std::string error;
+    {
+        auto a = Open(Location);
+        ASSERT_TRUE(a);
+        ASSERT_TRUE(a->Add(Scan("old", {1601}), May3, {}, old, error)) << error;
+    }
+    // As the first program left it: no history column, version 1.
+    ASSERT_TRUE(RawSql(Location, GetParam(),
+                       {"ALTER TABLE spectra DROP COLUMN history", "UPDATE archive_schema SET version = 1"}));
+    auto a = Open(Location);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->SchemaVersion(), 2);
+    TDocCurve back;
+    TScanDateTime date;
+    TArchiveEntry e;
+    ASSERT_TRUE(a->Get(old, back, date, e, error)) << error;
+    EXPECT_TRUE(back.History.empty());
+
+    TDocCurve processed = Scan("processed", {1601});
+    processed.History = {"baseline rubber", "sg 9 2 1", "subtract 水汽.ir --auto 1700-1500"};
+    int64_t id = 0;
+    ASSERT_TRUE(a->Add(processed, May3, {}, id, error)) << error;
+    ASSERT_TRUE(a->Get(id, back, date, e, error)) << error;
+    EXPECT_EQ(back.History, processed.History);
+}
+
 TEST_P(ArchiveStore, ANewerSchemaIsRefusedAndLeftAlone)
 {
     {
@@ -177,24 +233,7 @@ TEST_P(ArchiveStore, ANewerSchemaIsRefusedAndLeftAlone)
         ASSERT_TRUE(a);
     }
     // What a later program would have left: a higher version.
-    {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(GetParam() == TBackend::Sqlite ? "QSQLITE" : "QPSQL", "newer");
-        if (GetParam() == TBackend::Sqlite) {
-            db.setDatabaseName(QString::fromStdString(Location));
-        } else {
-            const QUrl url(QString::fromStdString(Location));
-            const QUrlQuery q(url);
-            db.setHostName(q.queryItemValue("host"));
-            db.setPort(q.queryItemValue("port").toInt());
-            db.setUserName(url.userName());
-            db.setDatabaseName(url.path().mid(1));
-        }
-        ASSERT_TRUE(db.open());
-        ASSERT_TRUE(QSqlQuery(db).exec("UPDATE archive_schema SET version = 99"));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("newer");
+    ASSERT_TRUE(RawSql(Location, GetParam(), {"UPDATE archive_schema SET version = 99"}));
     const QByteArray before = GetParam() == TBackend::Sqlite ? Sha(QString::fromStdString(Location)) : "";
     std::string error;
     EXPECT_FALSE(TArchive::Open(Location, error));

@@ -12,6 +12,7 @@
 
 #include "document/ProcessingUndo.h"
 #include "document/SpectralMath.h"
+#include "document/SpectrumFile.h"
 
 namespace {
 
@@ -345,22 +346,66 @@ TEST(ProcessSteps, UndoTakesEveryStepBackBitForBit)
     TDocumentCurveStore store(doc);
     TProcessingUndo undo(store);
     TDocCurve operand = ScanCurve([](double x) { return 0.1 + Lorentz(x, 1600, 15, 0.3); });
-    for (const char* words : {"baseline rubber", "baseline points 3900,2500,400 --degree 2", "sg 11 3 1",
-                              "normalize max", "offset 0.25", "resample 1.7",
-                              "subtract r.ir --auto 1700-1500", "average r.ir", "trim 3000-800", "atr"}) {
+    for (const char* words :
+         {"baseline rubber", "baseline points 3900,2500,400 --degree 2", "sg 11 3 1", "normalize max",
+          "offset 0.25", "resample 1.7", "subtract r.ir --auto 1700-1500", "average r.ir", "trim 3000-800",
+          "atr --crystal 2.4 --sample-index 1.5 --angle 45 --at 1000"}) {
         doc.Clear();
         const int slot =
             doc.Put(ScanCurve([](double x) { return 0.05 + Lorentz(x, 1610, 20, 0.6) + 1e-5 * x; }));
         const TDocCurve original = *doc.At(slot);
-        TProcessingUndo::TEntry before = undo.Snapshot({slot});
         const TProcessStep s = Step(words);
         std::vector<const TDocCurve*> operands(s.Operands.size(), &operand);
-        ASSERT_EQ(ApplyProcessStep(*doc.At(slot), s, operands), "") << words;
-        ASSERT_TRUE(undo.Commit(std::move(before))) << words;
-        ASSERT_EQ(undo.Undo(), TProcessingUndo::TResult::Done);
+        ASSERT_EQ(ApplyProcessStepToSlot(store, undo, slot, s, operands), "") << words;
+        EXPECT_EQ(doc.At(slot)->History.back(), words);
+        ASSERT_EQ(undo.Undo(), TProcessingUndo::TResult::Done) << words;
         const TDocCurve& back = *doc.At(slot);
         EXPECT_EQ(back.Values, original.Values) << words;
         EXPECT_EQ(std::memcmp(&back.Info, &original.Info, sizeof back.Info), 0) << words;
         EXPECT_EQ(std::memcmp(&back.Params, &original.Params, sizeof back.Params), 0) << words;
+        EXPECT_TRUE(back.History.empty()) << words;
+    }
+}
+
+TEST(ProcessSteps, TheHistoryTravelsInTheSpectrumFileAfterWhatOlderReadersRead)
+{
+    TDocCurve a = ScanCurve([](double x) { return 0.2 + 1e-5 * x; });
+    TDocCurve b = ScanCurve([](double) { return 50.0; }, 0);
+    std::vector<uint8_t> plain;
+    ASSERT_TRUE(SerializeSpectrumFile({}, {&a, &b}, {2026, 12, 13, 9, 0, 0}, plain));
+    ASSERT_EQ(ApplyProcessStep(a, Step("sg 9 2 1"), {}), "");
+    ASSERT_EQ(ApplyProcessStep(a, Step("trim 3000-1000"), {}), "");
+    b.History = {"smooth", "sub 水汽.ir:2"};
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(SerializeSpectrumFile({}, {&a, &b}, {2026, 12, 13, 9, 0, 0}, bytes));
+
+    TSpectrumFileContents back;
+    ASSERT_EQ(ParseSpectrumFile(bytes, back), OpenOk);
+    ASSERT_EQ(back.Curves.size(), 2u);
+    EXPECT_EQ(back.Curves[0].History, (std::vector<std::string>{"sg 9 2 1", "trim 3000-1000"}));
+    EXPECT_EQ(back.Curves[1].History, b.History);
+
+    // What a reader of the record layout reads ends where the history starts:
+    // the same bytes as a file without one, date included.
+    const size_t specified = 20 + 20 + 2 * (692 + 220) + 4 * (a.Values.size() + b.Values.size()) + 12;
+    ASSERT_GT(bytes.size(), specified);
+    EXPECT_EQ(plain.size(), 20 + 20 + 2 * (692 + 220) + 4 * 2 * 2601 + 12u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 20 + 20 + 692 + 220 + 4 * a.Values.size(),
+                                   bytes.begin() + static_cast<std::ptrdiff_t>(specified)),
+              std::vector<uint8_t>(plain.begin() + 20 + 20 + 692 + 220 + 4 * 2601, plain.end()));
+
+    // A damaged history is no history; the spectra still open.
+    for (const auto& damage : std::vector<std::function<void(std::vector<uint8_t>&)>>{
+             [](std::vector<uint8_t>& f) { f.pop_back(); },
+             [&](std::vector<uint8_t>& f) { f[specified + 12] = '7'; },   // curve 7 of 2
+             [&](std::vector<uint8_t>& f) { f[specified + 8] ^= 0x40; },  // the length
+             [&](std::vector<uint8_t>& f) { f[specified] = 'X'; },        // the tag
+         }) {
+        std::vector<uint8_t> d = bytes;
+        damage(d);
+        TSpectrumFileContents c;
+        ASSERT_EQ(ParseSpectrumFile(d, c), OpenOk);
+        EXPECT_TRUE(c.Curves[0].History.empty() && c.Curves[1].History.empty());
+        EXPECT_EQ(c.Curves[1].Values, b.Values);
     }
 }

@@ -207,6 +207,8 @@ TEST(JcampWriter, TimeDriveAndMissingValuesSurvive)
 TEST(JcampWriter, SeveralSpectraRoundTripThroughOneFile)
 {
     TSpectrum a = TwoPartScan(1), b;
+    // The processing history is a private label, one step a line.
+    a.History = {"baseline rubber", "sg 9 2 1", "subtract ##水汽.ir --factor 0.5"};
     b.Title = "drive";
     b.Params.Mode = 1;
     b.Params.ScanMode = 2;
@@ -230,6 +232,8 @@ TEST(JcampWriter, SeveralSpectraRoundTripThroughOneFile)
     EXPECT_NEAR(back[1].Parts[0].Y[2], 0.125, 1e-9);
     for (const TSpectrum& s : back)
         EXPECT_EQ(s.LongDate, o.LongDate);
+    EXPECT_EQ(back[0].History, a.History);
+    EXPECT_TRUE(back[1].History.empty());
 
     // One spectrum is written as it always was.
     EXPECT_EQ(WriteJcamp(std::vector<TSpectrum>{a}, o), WriteJcamp(a, o));

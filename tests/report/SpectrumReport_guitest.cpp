@@ -179,6 +179,20 @@ TEST_F(SpectrumReport, BandColumnsCarryTheirUnitsAndFitThePaper)
     EXPECT_TRUE(Contains(LineWith(text, "1028.250"), "4.125")) << text;
 }
 
+TEST_F(SpectrumReport, TheProcessingHistoryOfThePrintedCurveIsListed)
+{
+    TSpCurveZQ735* c = AddFlatCurve();
+    const std::string bare = PdfText(Print({}, false));
+    EXPECT_FALSE(Contains(bare, "处理")) << bare;
+    c->History = {"baseline rubber", "sg 9 2 1", "subtract 水汽.ir --auto 1700-1500"};
+    const std::string portrait = PdfText(Print({}, false));
+    EXPECT_TRUE(Contains(LineWith(portrait, "处理"), "baseline rubber")) << portrait;
+    EXPECT_TRUE(Contains(portrait, "sg 9 2 1")) << portrait;
+    EXPECT_TRUE(Contains(portrait, "subtract 水汽.ir --auto 1700-1500")) << portrait;
+    const std::string landscape = PdfText(Print({}, true));
+    EXPECT_TRUE(Contains(landscape, "处理: baseline rubber;")) << landscape;
+}
+
 TEST_F(SpectrumReport, TimeDriveRangeIsInSeconds)
 {
     AddFlatCurve();
