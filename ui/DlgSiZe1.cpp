@@ -7,10 +7,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <string>
 
 #include "acquisition/ApparaZQ735.h"
 #include "acquisition/CurveProcessing.h"
 #include "plot/SpGraph735.h"
+#include "spectra/SpCurveZQ735.h"
+#include "text/GbkText.h"
 #include "ui/CurvePicker.h"
 #include "ui/CurveSelector.h"
 #include "ui/DialogStyle.h"
@@ -116,6 +120,9 @@ void TDlgSiZe1::OnOK()
     const auto op = static_cast<TArithmeticOp>(cbArithmetic->currentIndex());
     const int slot = FFirst->Slot();
     const char* refused = nullptr;
+    // The step in the words of zq735-cli process, for the curve's history.
+    static const char* const names[4] = {"add", "sub", "mul", "div"};
+    std::string step = names[std::clamp(static_cast<int>(op), 0, 3)];
     if (rbConst->isChecked()) {
         const QString text = edConst->text();
         if (text.isEmpty())
@@ -128,6 +135,7 @@ void TDlgSiZe1::OnOK()
         if (FBeforeChange)
             FBeforeChange(slot);
         refused = ArithmeticWithConstant(*first, op, k);
+        step += " --const " + text.trimmed().toStdString();
     } else {
         TSpCurveZQ735* second = FSecond->Curve();
         if (second == nullptr)
@@ -136,11 +144,13 @@ void TDlgSiZe1::OnOK()
             FBeforeChange(slot);
         refused = ArithmeticWithCurve(*first, *FModel->ParamsOfSlot(slot), *second,
                                       *FModel->ParamsOfSlot(FSecond->Slot()), op);
+        step += " " + std::to_string(FSecond->Slot() + 1) + ":" + GbkFieldToUtf8(second->GetInfo().Name);
     }
     if (refused != nullptr) {
         ShowInfo(this, QString::fromUtf8(refused));
         return;
     }
+    first->AddHistory(step);
     OK = true;
     accept();
 }

@@ -98,6 +98,9 @@ TEST_F(StepsWindow, WrongParametersKeepTheDialogOpenWithTheReason)
     ASSERT_TRUE(PumpUntil([&] { return script.Done(); }));
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(History(), std::vector<std::string>{"baseline points 3900,2200,1800,450"});
+    // The window's own commands are kept in the same words as zq735-cli's.
+    Action("mnPingHua")->trigger();
+    EXPECT_EQ(History().back(), "smooth");
 }
 
 }  // namespace
