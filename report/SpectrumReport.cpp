@@ -163,6 +163,7 @@ void PlaceListColumns(TReportLayout& l, const QFontMetrics& fm)
 struct TPrintedCurve {
     std::string Name;
     std::vector<std::string> History;
+    std::string Verdict;  // the identity test's result, or empty
 };
 
 TPrintedCurve PrintedCurve(TSpGraph735& graph)
@@ -170,6 +171,7 @@ TPrintedCurve PrintedCurve(TSpGraph735& graph)
     TSpCurveZQ735* c = graph.CurrentCurve();
     TPrintedCurve out;
     out.Name = GbkFieldToUtf8(c->GetInfo().Name);
+    out.Verdict = c->CurrentVerdict();
     std::lock_guard lock(c->Mutex);
     out.History = c->History;
     return out;
@@ -237,6 +239,8 @@ TReportLayout LayOut(const TReportPaper& paper, const QPaintDevice& device, cons
         // What was done to the curve since it was measured, a step a line.
         for (size_t i = 0; i < curve.History.size(); ++i)
             add(i == 0 ? "处理" : nullptr, curve.History[i]);
+        if (!curve.Verdict.empty())
+            add("检验", curve.Verdict);
     } else if (blocks.Params) {
         std::vector<std::string> items = {"名称: " + curve.Name,
                                           std::string("测量模式: ") + ModeText(p),
@@ -247,6 +251,8 @@ TReportLayout LayOut(const TReportPaper& paper, const QPaintDevice& device, cons
         for (size_t i = 0; i < curve.History.size(); ++i)
             items.push_back((i == 0 ? "处理: " : "") + curve.History[i] +
                             (i + 1 < curve.History.size() ? ";" : ""));
+        if (!curve.Verdict.empty())
+            items.push_back("检验: " + curve.Verdict);
         std::vector<int32_t> widths;
         for (const std::string& item : items)
             widths.push_back(width(item));

@@ -70,6 +70,7 @@ bool TSpCurveZQ735::ConfigureUnlocked(const TCurveInfo& given, const float* valu
     // Another spectrum: the points labelled on the last one are not its own.
     PointLabels.clear();
     History.clear();
+    FVerdict.clear();
     const int32_t capacity = std::max(info.Capacity, 0);
     if (Values.size() < static_cast<std::size_t>(capacity))
         Values.assign(static_cast<std::size_t>(capacity), 0.0f);
@@ -266,6 +267,7 @@ void TSpCurveZQ735::Clear()
     Identity = NewIdentity();
     PointLabels.clear();
     History.clear();
+    FVerdict.clear();
     ClearUnlocked();
 }
 
@@ -459,4 +461,19 @@ void TSpCurveZQ735::AddHistory(const std::string& step)
 {
     TLock lock(Mutex);
     History.push_back(step);
+}
+
+void TSpCurveZQ735::SetVerdict(const std::string& verdict)
+{
+    TLock lock(Mutex);
+    FVerdict = verdict;
+    FVerdictSteps = History.size();
+}
+
+std::string TSpCurveZQ735::CurrentVerdict()
+{
+    TLock lock(Mutex);
+    // A processing step after the test hides it (the test spoke of the
+    // values before); taking the step back shows it again.
+    return History.size() == FVerdictSteps ? FVerdict : std::string();
 }

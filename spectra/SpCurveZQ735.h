@@ -171,6 +171,11 @@ public:
     // another spectrum starts without any. Under Mutex.
     std::vector<std::string> History;
     void AddHistory(const std::string& step);
+    // The last identity test's result on this spectrum, for its report;
+    // it stands while the history is what it was at the test.
+    void SetVerdict(const std::string& verdict);
+    // The result, or empty when none or when the curve was processed since.
+    std::string CurrentVerdict();
 
     // The five texts of Info (GBK); the graph builds the read-out from them.
     const char* Name = nullptr;
@@ -234,6 +239,8 @@ public:
     int32_t MarkCount = 3;
 
 private:
+    std::string FVerdict;  // under Mutex, like the history
+    size_t FVerdictSteps = 0;
     // Unlocked forms; each returns true when the owner must be told.
     bool ConfigureUnlocked(const TCurveInfo& info, const float* values);
     void AppendUnlocked(const float* values, int32_t n);

@@ -296,7 +296,7 @@ void TDlgIdentityTest::Test()
             return IdentityTest(a, sample, GbkFieldToUtf8(sample.Info.Name), "", id, measure, threshold,
                                 *outcome, error);
         },
-        [self, outcome, threshold, measure](bool ok, const std::string& error) {
+        [self, outcome, threshold, measure, curve = sample->Identity](bool ok, const std::string& error) {
             if (!self)
                 return;
             self->btnTest->setEnabled(true);
@@ -313,6 +313,15 @@ void TDlgIdentityTest::Test()
                     .arg(threshold, 0, 'f', 1)
                     .arg(Q(outcome->ReferenceName))
                     .arg(outcome->ReferenceId));
+            self->FPresenter.Verdict(
+                curve, QStringLiteral("一致性检验%1：匹配度 %2（%3），合格限 %4，参比 %5（编号 %6）")
+                           .arg(outcome->Passed ? QStringLiteral("通过") : QStringLiteral("不通过"))
+                           .arg(outcome->Quality, 0, 'f', 2)
+                           .arg(QString::fromUtf8(SearchMeasureText(measure)))
+                           .arg(threshold, 0, 'f', 1)
+                           .arg(Q(outcome->ReferenceName))
+                           .arg(outcome->ReferenceId)
+                           .toStdString());
         });
 }
 

@@ -36,6 +36,9 @@ struct TArchiveHost {
     std::function<TScanDateTime()> Date;
     // Puts an archived curve into a free slot of the graph; false with why.
     std::function<bool(const TDocCurve& curve, std::string& error)> AddCurve;
+    // An identity test's result for the curve of this identity, for its
+    // printed report (nothing when that curve is gone).
+    std::function<void(uint64_t curve, const std::string& verdict)> Verdict;
 };
 
 class TArchivePresenter : public QObject {
@@ -71,6 +74,11 @@ public:
 
     TDlgLibrarySearch* SearchDialog() const { return FSearch; }
     TDlgIdentityTest* IdentityDialog() const { return FIdentity; }
+    void Verdict(uint64_t curve, const std::string& verdict) const
+    {
+        if (FHost.Verdict)
+            FHost.Verdict(curve, verdict);
+    }
     TDlgArchiveBrowser* BrowserDialog() const { return FBrowser; }
 
 private:

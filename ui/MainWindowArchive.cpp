@@ -10,6 +10,7 @@
 #include "acquisition/SysConfig.h"
 #include "formats/SpectrumCurves.h"
 #include "plot/SpGraph735.h"
+#include "spectra/SpCurveZQ735.h"
 #include "ui/ArchivePresenter.h"
 #include "ui/MainWindow.h"
 #include "ui/PlotWidget.h"
@@ -70,6 +71,11 @@ void TForm1::CreateArchive()
         ShowRangesInEdits();
         FPlot->update();
         return true;
+    };
+    host.Verdict = [this](uint64_t identity, const std::string& verdict) {
+        for (int i = 0; FGraph && i < TSpGraph735::SlotCount; ++i)
+            if (TSpCurveZQ735* c = FGraph->CurveAt(i); c != nullptr && c->Identity == identity)
+                c->SetVerdict(verdict);
     };
     FArchive = new TArchivePresenter(std::move(host), label, this);
 }

@@ -191,6 +191,12 @@ TEST_F(SpectrumReport, TheProcessingHistoryOfThePrintedCurveIsListed)
     EXPECT_TRUE(Contains(portrait, "subtract 水汽.ir --auto 1700-1500")) << portrait;
     const std::string landscape = PdfText(Print({}, true));
     EXPECT_TRUE(Contains(landscape, "处理: baseline rubber;")) << landscape;
+
+    // An identity test's result is printed while it speaks for the values.
+    c->SetVerdict("一致性检验通过：匹配度 99.10");
+    EXPECT_TRUE(Contains(LineWith(PdfText(Print({}, false)), "检验"), "一致性检验通过：匹配度 99.10"));
+    c->AddHistory("smooth");
+    EXPECT_FALSE(Contains(PdfText(Print({}, false)), "一致性检验通过"));
 }
 
 TEST_F(SpectrumReport, TimeDriveRangeIsInSeconds)

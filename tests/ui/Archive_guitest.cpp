@@ -9,6 +9,8 @@
 #include "MainWindowFixture.h"
 #include "acquisition/ApparaZQ735.h"
 #include "archive/Archive.h"
+#include "plot/SpGraph735.h"
+#include "spectra/SpCurveZQ735.h"
 #include "ui/ArchiveDialogs.h"
 #include "ui/ArchivePresenter.h"
 #include "ui/ArchiveRunner.h"
@@ -83,6 +85,10 @@ TEST_F(ArchiveWindow, WhatIsSavedOrImportedIsArchivedAndFoundAgain)
     EXPECT_NE(identity->lbResult->text().indexOf(QStringLiteral("编号 %1").arg(entries[1].Id)), -1);
     EXPECT_TRUE(identity->lbResult->text().startsWith(QStringLiteral("通过")))
         << identity->lbResult->text().toStdString();
+    // The printed report of the tested curve carries the result.
+    const std::string verdict = Form->Graph()->CurrentCurve()->CurrentVerdict();
+    EXPECT_NE(verdict.find("一致性检验通过"), std::string::npos) << verdict;
+    EXPECT_NE(verdict.find("编号 " + std::to_string(entries[1].Id)), std::string::npos) << verdict;
     identity->edReference->setText(QString::number(entries[2].Id));
     identity->Test();
     ASSERT_TRUE(Settle());
