@@ -8,8 +8,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -76,6 +79,7 @@ QLineEdit* TDlgProcessStep::Edit(const char* name, const QString& label, const Q
 {
     auto* e = new QLineEdit(text, FFields);
     e->setObjectName(QString::fromLatin1(name));
+    connect(e, &QLineEdit::textChanged, this, &TDlgProcessStep::Changed);
     FForm->addRow(label, e);
     return e;
 }
@@ -87,6 +91,7 @@ QSpinBox* TDlgProcessStep::Spin(const char* name, const QString& label, int lo, 
     s->setRange(lo, hi);
     s->setSingleStep(step);
     s->setValue(value);
+    connect(s, &QSpinBox::valueChanged, this, &TDlgProcessStep::Changed);
     FForm->addRow(label, s);
     return s;
 }
@@ -96,6 +101,7 @@ QComboBox* TDlgProcessStep::Combo(const char* name, const QString& label, const 
     auto* c = new QComboBox(FFields);
     c->setObjectName(QString::fromLatin1(name));
     c->addItems(items);
+    connect(c, &QComboBox::currentIndexChanged, this, &TDlgProcessStep::Changed);
     FForm->addRow(label, c);
     return c;
 }
@@ -120,6 +126,8 @@ void TDlgProcessStep::Build(K kind)
                 {QStringLiteral("橡皮筋（自动）"), QStringLiteral("选点连线"), QStringLiteral("选点多项式")});
             Edit("edBaselinePoints", QStringLiteral("基线点（波数，逗号分隔）"), QString());
             Spin("seBaselineDegree", QStringLiteral("多项式次数"), 1, 5, 2);
+            FForm->addRow(new QLabel(
+                QStringLiteral("在谱图上单击添加基线点，拖动移动，右击删除；虚线为将扣除的基线。"), FFields));
             break;
         case K::SavitzkyGolay:
             Spin("seSgWindow", QStringLiteral("窗口点数（奇数）"), 5, 25, 9, 2);
@@ -141,9 +149,33 @@ void TDlgProcessStep::Build(K kind)
             break;
         case K::Subtract: {
             Combo("cbSubtractRef", QStringLiteral("参比谱线"), others);
-            Edit("edFactor", QStringLiteral("系数"), QStringLiteral("1"));
+            QLineEdit* factor = Edit("edFactor", QStringLiteral("系数"), QStringLiteral("1"));
+            // The slider moves the factor by thousandths from 0 to 3; a
+            // factor typed beyond that still counts, the slider stops at its end.
+            auto* slider = new QSlider(Qt::Horizontal, FFields);
+            slider->setObjectName(QStringLiteral("slFactor"));
+            slider->setRange(0, 3000);
+            slider->setValue(1000);
+            FForm->addRow(QString(), slider);
+            connect(slider, &QSlider::valueChanged, factor, [factor](int v) {
+                if (std::lround(factor->text().trimmed().toDouble() * 1000.0) != v)
+                    factor->setText(QString::number(v / 1000.0, 'f', 3));
+            });
+            connect(factor, &QLineEdit::textChanged, slider, [slider](const QString& t) {
+                bool ok = false;
+                const double f = t.trimmed().toDouble(&ok);
+                if (ok) {
+                    const QSignalBlocker quiet(slider);
+                    slider->setValue(static_cast<int>(std::lround(std::clamp(f, 0.0, 3.0) * 1000.0)));
+                }
+            });
             auto* automatic = new QCheckBox(QStringLiteral("按区间最小二乘自动求系数"), FFields);
             automatic->setObjectName(QStringLiteral("chkAutoFactor"));
+            connect(automatic, &QCheckBox::toggled, this, [this, factor, slider](bool on) {
+                factor->setEnabled(!on);
+                slider->setEnabled(!on);
+                emit Changed();
+            });
             FForm->addRow(QString(), automatic);
             Edit("edAutoFrom", QStringLiteral("区间起（cm-1）"), QStringLiteral("1700"));
             Edit("edAutoTo", QStringLiteral("区间止（cm-1）"), QStringLiteral("1500"));
@@ -157,6 +189,7 @@ void TDlgProcessStep::Build(K kind)
                 item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
                 item->setCheckState(Qt::Unchecked);
             }
+            connect(list, &QListWidget::itemChanged, this, &TDlgProcessStep::Changed);
             FForm->addRow(QStringLiteral("与当前谱线平均"), list);
             break;
         }
@@ -247,37 +280,82 @@ std::vector<std::string> TDlgProcessStep::Words() const
     return {};
 }
 
-void TDlgProcessStep::accept()
+bool TDlgProcessStep::CurrentStep(TProcessStep& step, std::vector<int>& operandSlots,
+                                  std::string& error) const
 {
     const std::vector<std::string> words = Words();
-    std::string error;
     size_t i = 0;
-    TProcessStep step;
+    error.clear();
+    step = TProcessStep{};
     if (words.empty() || !ParseProcessStep(words, i, step, error) || i + 1 != words.size()) {
-        FError->setText(QString::fromStdString(error.empty() ? std::string("参数不完整") : error));
-        return;
+        if (error.empty())
+            error = "参数不完整";
+        return false;
     }
     // The operands are the other curves, by the texts the fields show.
-    OperandSlots.clear();
+    operandSlots.clear();
     for (const std::string& name : step.Operands)
         for (const auto& [slot, text] : FOthers)
             if (S(text) == name) {
-                OperandSlots.push_back(slot);
+                operandSlots.push_back(slot);
                 break;
             }
-    if (OperandSlots.size() != step.Operands.size()) {
-        FError->setText(QStringLiteral("请选择参与运算的谱线"));
+    if (operandSlots.size() != step.Operands.size()) {
+        error = "请选择参与运算的谱线";
+        return false;
+    }
+    return true;
+}
+
+void TDlgProcessStep::accept()
+{
+    TProcessStep step;
+    std::vector<int> operandSlots;
+    std::string error;
+    if (!CurrentStep(step, operandSlots, error)) {
+        FError->setText(QString::fromStdString(error));
         return;
     }
+    OperandSlots = std::move(operandSlots);
     Step = std::move(step);
     QDialog::accept();
 }
 
-bool TDlgProcessStep::Execute(K kind, const TChoices& others)
+void TDlgProcessStep::SetBaselinePoints(const std::vector<double>& wavenumbers)
+{
+    auto* how = FFields->findChild<QComboBox*>("cbBaselineKind");
+    auto* points = FFields->findChild<QLineEdit*>("edBaselinePoints");
+    if (how == nullptr || points == nullptr)
+        return;
+    QStringList texts;
+    for (double x : wavenumbers)
+        texts << QString::number(x, 'g', 8);
+    const QSignalBlocker quiet(how);
+    if (how->currentIndex() == 0)
+        how->setCurrentIndex(1);
+    points->setText(texts.join(QLatin1Char(',')));
+}
+
+void TDlgProcessStep::Prepare(K kind, const TChoices& others)
 {
     FOthers = others;
     FError->clear();
     Build(kind);
     adjustSize();
+    emit Changed();
+}
+
+bool TDlgProcessStep::Execute(K kind, const TChoices& others)
+{
+    Prepare(kind, others);
+    setModal(true);
     return exec() == QDialog::Accepted;
+}
+
+void TDlgProcessStep::Open(K kind, const TChoices& others)
+{
+    Prepare(kind, others);
+    setModal(false);
+    show();
+    raise();
 }

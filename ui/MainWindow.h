@@ -63,6 +63,7 @@ class TFormSysReset;
 class TInstrumentReadout;
 class TInstrumentRig;
 class TPlotWidget;
+class TStepPreview;
 class TQtMessageSink;
 class TSpGraph735;
 class TSpImage;
@@ -115,6 +116,7 @@ public:
     TSpImage* Surface() const { return FSurface.get(); }
     TPlotWidget* Plot() const { return FPlot; }
     TArchivePresenter* Archive() const { return FArchive; }
+    TStepPreview* StepPreview() const { return FStepPreview; }
 
     // --- state read elsewhere ---------------------------------------------------
     // The spectrum file the curves were last opened from or saved to; empty
@@ -298,8 +300,16 @@ private:
     // The "高级处理" menu: the processing steps on the real abscissa.
     void CreateStepsMenu(QMenuBar* bar);
     void OnProcessStep(int kind);
+    // The dialog's step on the curve of `slot`, kept for "撤销".
+    void ApplyDialogStep(int slot);
     void OnShowHistory();
     TDlgProcessStep* FDlgProcessStep = nullptr;
+    // What the open step would do, over the graph; a child of the window.
+    TStepPreview* FStepPreview = nullptr;
+    // The slot a baseline dialog left open beside the graph works on (-1: none
+    // open), and the identity of the curve it was opened for there.
+    int FStepSlot = -1;
+    uint64_t FStepCurve = 0;
 
     // Composition.
     void CreateDialogs();

@@ -25,6 +25,7 @@
 #include "ui/PlotWidget.h"
 #include "ui/QtMessageSink.h"
 #include "ui/StatusPresenter.h"
+#include "ui/StepPreview.h"
 
 // --- messages ---------------------------------------------------------------------------
 
@@ -325,6 +326,8 @@ void TForm1::PlotMouseMove(int x, int y)
 {
     if (!FGraph)
         return;
+    if (FStepPreview != nullptr && FStepPreview->MouseMove(x, y))
+        return;
     FGraph->MouseMove(0, 0, x, y);
     if (FZoomOn && ZoomX0 >= 0) {
         DrawZoomRect();
@@ -338,6 +341,8 @@ void TForm1::PlotMouseMove(int x, int y)
 void TForm1::PlotMouseDown(int button, int x, int y)
 {
     if (!FGraph)
+        return;
+    if (FStepPreview != nullptr && FStepPreview->MousePress(button, x, y))
         return;
     FGraph->MouseDown(0, button, x, y);
     FPlot->update();
@@ -387,6 +392,8 @@ void TForm1::PlotMouseDown(int button, int x, int y)
 void TForm1::PlotMouseUp(int button, int x, int y)
 {
     if (!FGraph)
+        return;
+    if (FStepPreview != nullptr && FStepPreview->MouseRelease(button))
         return;
     FGraph->MouseUp(0, button, x, y);
     FPlot->update();

@@ -1,10 +1,13 @@
 // The main window's "高级处理" menu: baseline correction, Savitzky-Golay,
 // normalisation, offset, resampling, scaled subtraction, averaging, trimming,
 // Kubelka-Munk and ATR correction on the current curve, each kept for "撤销"
-// and in the curve's processing history; and that history shown.
+// and in the curve's processing history; and that history shown. While a
+// step's dialog is open, what it would do is drawn over the graph; a
+// baseline's dialog stays beside the graph so its points can be picked there.
 
 #include <QMenuBar>
 #include <mutex>
+#include <utility>
 
 #include "acquisition/ApparaZQ735.h"
 #include "acquisition/GraphCurveStore.h"
@@ -16,6 +19,7 @@
 #include "ui/MainWindow.h"
 #include "ui/Messages.h"
 #include "ui/PlotWidget.h"
+#include "ui/StepPreview.h"
 
 void TForm1::CreateStepsMenu(QMenuBar* bar)
 {
@@ -43,6 +47,7 @@ void TForm1::CreateStepsMenu(QMenuBar* bar)
 
 void TForm1::OnProcessStep(int kind)
 {
+    using K = TProcessStep::TKind;
     if (!FModel || !FGraph || FBusy)
         return;
     const int slot = FGraph->CurrentIndex();
@@ -55,16 +60,67 @@ void TForm1::OnProcessStep(int kind)
         if (TSpCurveZQ735* c = FGraph->CurveAt(i); c != nullptr && i != slot)
             others.emplace_back(i, QStringLiteral("%1: %2").arg(i + 1).arg(
                                        QString::fromStdString(GbkFieldToUtf8(c->GetInfo().Name))));
-    if (FDlgProcessStep == nullptr)
+    if (FDlgProcessStep == nullptr) {
         FDlgProcessStep = new TDlgProcessStep(this);
-    if (!FDlgProcessStep->Execute(static_cast<TProcessStep::TKind>(kind), others))
+        FStepPreview = new TStepPreview(
+            *FDlgProcessStep, [this] { return FGraph.get(); }, *FPlot,
+            [this](int s) {
+                return FModel != nullptr ? FModel->SnapshotCurves(s) : std::vector<TDocCurve>{};
+            },
+            this);
+        // A baseline dialog ends while the window goes on.
+        connect(FDlgProcessStep, &QDialog::finished, this, [this](int result) {
+            const int open = std::exchange(FStepSlot, -1);
+            if (open < 0)
+                return;
+            FStepPreview->Stop();
+            if (result != QDialog::Accepted)
+                return;
+            // Another curve may have come into the slot meanwhile (a file
+            // opened, the curve deleted): the points were picked on this one.
+            const TSpCurveZQ735* c = FGraph ? FGraph->CurveAt(open) : nullptr;
+            if (c == nullptr || c->Identity != FStepCurve) {
+                ShowInfo(this, QStringLiteral("选点的谱线已不在，未作处理"));
+                return;
+            }
+            ApplyDialogStep(open);
+        });
+    }
+    // One step at a time: a baseline dialog still open is given up.
+    if (FDlgProcessStep->isVisible())
+        FDlgProcessStep->reject();
+    const auto step = static_cast<K>(kind);
+    if (step == K::BaselineRubber || step == K::BaselinePoints) {
+        // Left open so that its points can be picked on the graph.
+        FStepSlot = slot;
+        FStepCurve = FGraph->CurveAt(slot)->Identity;
+        FStepPreview->Start(slot, true);
+        FDlgProcessStep->Open(step, others);
         return;
+    }
+    FStepPreview->Start(slot, false);
+    const bool accepted = FDlgProcessStep->Execute(step, others);
+    FStepPreview->Stop();
+    if (accepted)
+        ApplyDialogStep(slot);
+}
+
+void TForm1::ApplyDialogStep(int slot)
+{
+    if (!FModel || !FGraph)
+        return;
+    if (FBusy || FGraph->CurveAt(slot) == nullptr) {
+        ShowInfo(this, QStringLiteral("谱线已不在或仪器正忙，未作处理"));
+        return;
+    }
     // The other curves as they are now, copied: the step reads them only.
     std::vector<TDocCurve> copies;
     for (int s : FDlgProcessStep->OperandSlots) {
         std::vector<TDocCurve> c = FModel->SnapshotCurves(s);
-        if (c.empty())
+        if (c.empty()) {
+            ShowInfo(this, QStringLiteral("参与运算的谱线已不在，未作处理"));
             return;
+        }
         copies.push_back(std::move(c.front()));
     }
     std::vector<const TDocCurve*> operands;

@@ -50,6 +50,12 @@ void TPlotWidget::SetBand(bool shown, const QRect& corners)
     update();
 }
 
+void TPlotWidget::SetOverlay(std::function<void(QPainter&)> draw)
+{
+    FOverlay = std::move(draw);
+    update();
+}
+
 void TPlotWidget::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
@@ -63,6 +69,11 @@ void TPlotWidget::paintEvent(QPaintEvent* event)
             p.fillRect(r, Qt::white);
     } else {
         p.fillRect(dirty, Qt::white);
+    }
+    if (FOverlay) {
+        p.save();
+        FOverlay(p);
+        p.restore();
     }
     if (FBandShown) {
         // Black dots on lime gaps: visible over white paper and over any curve colour.

@@ -8,8 +8,10 @@
 #include <QRect>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 
 class QImage;
+class QPainter;
 
 class TPlotWidget : public QWidget {
     Q_OBJECT
@@ -25,6 +27,12 @@ public:
     void SetBand(bool shown, const QRect& corners);
     bool BandShown() const { return FBandShown; }
     QRect Band() const { return FBand; }
+
+    // Drawn over the picture (and under the band) on every paint, in picture
+    // pixels. Whoever sets it maps its values when it paints, so it follows
+    // a change of the view without being set again. Empty: nothing.
+    void SetOverlay(std::function<void(QPainter&)> draw);
+    bool OverlayShown() const { return static_cast<bool>(FOverlay); }
 
     // Mouse buttons as the graph numbers them.
     enum : int { LeftButton = 0, RightButton = 1, MiddleButton = 2 };
@@ -47,5 +55,6 @@ private:
     const QImage* FPicture = nullptr;
     bool FBandShown = false;
     QRect FBand;
+    std::function<void(QPainter&)> FOverlay;
     QTimer FSettle;
 };

@@ -168,6 +168,15 @@ protected:
 
     void TearDown() override
     {
+        // A test that failed half-way can leave a prompt up; closing the
+        // window would then wait on it for ever instead of reporting.
+        QTimer dismiss;
+        dismiss.setInterval(50);
+        QObject::connect(&dismiss, &QTimer::timeout, [] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                d->done(QDialog::Rejected);
+        });
+        dismiss.start();
         Form.reset();
         SetDataFolder(QString());
     }
