@@ -45,6 +45,7 @@ const char* const Usage =
     "                        pellet with MG mg of quartz), or a reference material in KBr:\n"
     "                        'calcite', 'gypsum', 'kaolinite' (default: polystyrene film);\n"
     "                        these names win over files: give such a file as ./NAME\n"
+    "                        or a mixture 'A:F,B:G' of such samples in fractions F, G\n"
     "  --port DEVICE         use this serial device instead of looking for the USB adapter\n"
     "  --archive LOCATION    the spectral archive: a SQLite file or postgresql://... (default: the\n"
     "                        archive settings, else the archive file in the data folder)\n"

@@ -473,6 +473,58 @@ TSampleSpectrum BuiltinQuartzPellet(double quartzMg)
     return SynthesizeSpectrum(kQuartzBandsPerMg, std::clamp(quartzMg, 0.0, kMaxQuartzMg), PelletBaseline);
 }
 
+bool ParseSampleMixture(const std::string& source, std::vector<TMixturePart>& parts, std::string& error)
+{
+    parts.clear();
+    size_t begin = 0;
+    while (begin <= source.size()) {
+        const size_t end = std::min(source.find(',', begin), source.size());
+        const std::string part = source.substr(begin, end - begin);
+        begin = end + 1;
+        if (parts.size() == kMaxMixtureParts) {
+            error = "a mixture holds at most " + std::to_string(kMaxMixtureParts) + " samples";
+            return false;
+        }
+        const size_t colon = part.rfind(':');
+        if (colon == std::string::npos || colon == 0) {
+            error = "mixture part '" + part + "': give it as SAMPLE:FRACTION";
+            return false;
+        }
+        const std::string number = part.substr(colon + 1);
+        double f = -1.0;
+        const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), f);
+        if (number.empty() || ec != std::errc() || ptr != number.data() + number.size() ||
+            !std::isfinite(f) || f < 0.0 || f > kMaxMixtureFraction) {
+            error = "mixture part '" + part + "': the fraction must be a number from 0 to 10";
+            return false;
+        }
+        parts.push_back({part.substr(0, colon), f});
+    }
+    return true;
+}
+
+TSampleSpectrum MixSamples(const std::vector<std::pair<TSampleSpectrum, double>>& parts)
+{
+    // Absorbance of a part that lets nothing through is held at 6 (one part in a million), as
+    // the detector cannot tell less from it anyway.
+    constexpr double kMaxAbsorbance = 6.0;
+    constexpr int kCount = static_cast<int>((kInstrumentHigh - kInstrumentLow) / kBuiltinStep) + 1;
+    TSampleSpectrum s;
+    s.X.reserve(kCount);
+    s.T.reserve(kCount);
+    for (int i = 0; i < kCount; ++i) {
+        const double x = kInstrumentLow + kBuiltinStep * i;
+        double a = 0.0;
+        for (const auto& [part, fraction] : parts) {
+            const double t = part.TransmittanceAt(x);
+            a += fraction * (t > 0.0 ? std::min(-std::log10(t / 100.0), kMaxAbsorbance) : kMaxAbsorbance);
+        }
+        s.X.push_back(x);
+        s.T.push_back(100.0 * std::pow(10.0, -a));
+    }
+    return s;
+}
+
 bool BuiltinReferenceMaterial(std::string_view name, TSampleSpectrum& out)
 {
     for (const TReferenceMaterial& m : kReferenceMaterials) {

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "formats/Jcamp.h"
@@ -42,6 +43,22 @@ bool ParseQuartzSample(const std::string& source, double& quartzMg, std::string&
 //                3695, 3669, 3652, 3620 and the 795/755 doublet
 // True and the spectrum when `name` is one of these names exactly, else false.
 bool BuiltinReferenceMaterial(std::string_view name, TSampleSpectrum& out);
+
+// A mixture, "A:F,B:G,...": each part a sample text of its own (a built-in name, "quartz:MG",
+// "empty" or a file; no ',' in it) and, after its last ':', the fraction (0 to kMaxMixtureFraction)
+// of it in the beam. The parts are mixed as one pellet holding them in those proportions would be:
+// their absorbances add, each times its fraction (Beer-Lambert), so fractions that sum to 1 keep the
+// pellet's own baseline. Any sample text holding a ',' is read as a mixture.
+inline constexpr std::size_t kMaxMixtureParts = 8;
+inline constexpr double kMaxMixtureFraction = 10.0;
+struct TMixturePart {
+    std::string Source;
+    double Fraction = 0.0;
+};
+// The parts of a mixture text; false with the reason for a text that is no mixture of this form.
+bool ParseSampleMixture(const std::string& source, std::vector<TMixturePart>& parts, std::string& error);
+// The mixture of loaded parts (spectrum, fraction) over the instrument's whole range.
+TSampleSpectrum MixSamples(const std::vector<std::pair<TSampleSpectrum, double>>& parts);
 
 // Limits on what a sample file may hold, those of the open formats' readers; anything larger is
 // refused before it is stored.

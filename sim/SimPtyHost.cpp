@@ -72,6 +72,22 @@ bool TSimPtyHost::LoadSample(const std::string& source, TSampleSpectrum& out, st
         out = EmptyBeam();
         return true;
     }
+    if (source.find(',') != std::string::npos) {
+        std::vector<TMixturePart> parts;
+        if (!ParseSampleMixture(source, parts, error))
+            return false;
+        std::vector<std::pair<TSampleSpectrum, double>> spectra;
+        for (const TMixturePart& part : parts) {
+            TSampleSpectrum one;
+            if (!LoadSample(part.Source, one, error)) {
+                error = part.Source + ": " + error;
+                return false;
+            }
+            spectra.emplace_back(std::move(one), part.Fraction);
+        }
+        out = MixSamples(spectra);
+        return true;
+    }
     // A built-in name wins over a file of that name in the current folder: a sample named on a
     // command line must not change with the folder it is run from. "./calcite" reaches the file.
     if (BuiltinReferenceMaterial(source, out))

@@ -146,4 +146,46 @@ TEST(ReferenceSamples, ANameWinsOverAFileOfThatNameWhichAPathStillReaches)
     std::filesystem::remove_all(dir);
 }
 
+// A mixture is what Beer and Lambert say one pellet of its parts would be: at every wavenumber its
+// absorbance is the parts' absorbances, each times its fraction; what is no mixture is refused
+// with the part at fault.
+TEST(ReferenceSamples, AMixtureAddsItsPartsAbsorbancesInTheirFractions)
+{
+    const TSampleSpectrum calcite = Load("calcite"), gypsum = Load("gypsum"), quartz = Load("quartz:2");
+    const auto absorbance = [](const TSampleSpectrum& s, double x) {
+        return -std::log10(s.TransmittanceAt(x) / 100.0);
+    };
+    struct TCase {
+        const char* Text;
+        std::vector<std::pair<const TSampleSpectrum*, double>> Parts;
+    };
+    const TCase cases[] = {
+        {"calcite:0.3,gypsum:0.7", {{&calcite, 0.3}, {&gypsum, 0.7}}},
+        {"quartz:2:0.5,calcite:0.25,empty:1", {{&quartz, 0.5}, {&calcite, 0.25}}},
+        {"gypsum:1,calcite:0", {{&gypsum, 1.0}}},
+    };
+    for (const TCase& c : cases) {
+        const TSampleSpectrum mix = Load(c.Text);
+        for (double x : {3405.0, 2000.0, 1425.0, 1120.0, 876.5, 798.0, 460.0}) {
+            double expected = 0.0;
+            for (const auto& [part, f] : c.Parts)
+                expected += f * absorbance(*part, x);
+            EXPECT_NEAR(absorbance(mix, x), expected, 1e-9) << c.Text << " at " << x;
+        }
+    }
+
+    const char* const refused[][2] = {
+        {"calcite,gypsum:1", "calcite"},           {"calcite:x,gypsum:1", "calcite:x"},
+        {"calcite:-0.1,gypsum:1", "calcite:-0.1"}, {"calcite:11,gypsum:1", "calcite:11"},
+        {"calcite:nan,gypsum:1", "calcite:nan"},   {"calcite:1,", "''"},
+        {"nosuch:1,gypsum:1", "nosuch"},           {"a:1,b:1,c:1,d:1,e:1,f:1,g:1,h:1,i:1", "at most 8"},
+    };
+    for (const auto& [text, named] : refused) {
+        TSampleSpectrum s;
+        std::string error;
+        EXPECT_FALSE(TSimPtyHost::LoadSample(text, s, error)) << text;
+        EXPECT_NE(error.find(named), std::string::npos) << text << ": " << error;
+    }
+}
+
 }  // namespace
