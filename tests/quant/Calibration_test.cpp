@@ -159,7 +159,7 @@ TEST(QuantFit, FlagsOutliersAndLeverage)
     EXPECT_NEAR(sum, 2.0, 1e-12);  // the trace of the hat matrix is p
 }
 
-TEST(QuantCrossValidation, LeaveOneOutMatchesHandRefits)
+TEST(QuantCrossValidation, MatchesHandRefits)
 {
     TQuantAnalyte a;
     a.Fit = EQuantFit::Linear;
@@ -184,6 +184,27 @@ TEST(QuantCrossValidation, LeaveOneOutMatchesHandRefits)
     ASSERT_EQ(CrossValidate(a, C, measures, 3, again), "");
     EXPECT_EQ(again, rmsecv);
     EXPECT_EQ(QuantFoldCount(6, 3), 6);
+
+    // Twelve standards in four folds, standard i in fold i mod 4.
+    std::vector<double> c12, m12;
+    std::vector<std::vector<double>> rows12;
+    for (int i = 0; i < 12; ++i) {
+        c12.push_back(0.5 * (i + 1));
+        m12.push_back(0.02 + 0.3 * c12.back() + 0.01 * std::sin(3.0 * i));
+        rows12.push_back({m12.back()});
+    }
+    ss = 0;
+    for (int f = 0; f < 4; ++f) {
+        std::vector<double> c, m;
+        for (int i = 0; i < 12; ++i)
+            if (i % 4 != f)
+                c.push_back(c12[i]), m.push_back(m12[i]);
+        const TLine h = HandLine(c, m, std::vector<double>(c.size(), 1.0));
+        for (int i = f; i < 12; i += 4)
+            ss += std::pow((m12[i] - h.A) / h.B - c12[i], 2);
+    }
+    ASSERT_EQ(CrossValidate(a, c12, rows12, 4, rmsecv), "");
+    EXPECT_NEAR(rmsecv, std::sqrt(ss / 12), 1e-12);
     EXPECT_EQ(QuantFoldCount(20, 5), 5);
     EXPECT_EQ(QuantFoldCount(20, 0), 20);
 }
@@ -312,6 +333,9 @@ TEST(QuantPls, NoiseFreeMixturesArePredictedExactly)
         const TQuantPrediction p = PredictQuant(m, s.X, s.Y)[0];
         ASSERT_EQ(p.Error, "");
         EXPECT_NEAR(p.Value, s.Concentrations[0], 1e-8);
+        // The same spectrum on a rising abscissa is resampled to the same values.
+        const std::vector<double> rx(s.X.rbegin(), s.X.rend()), ry(s.Y.rbegin(), s.Y.rend());
+        EXPECT_NEAR(PredictQuant(m, rx, ry)[0].Value, p.Value, 1e-12);
     }
     // Known values off by +0.1: the bias says so and the spread does not.
     std::vector<TQuantStandard> shifted = Validation(nullptr);
