@@ -18,7 +18,7 @@ export QT_QPA_PLATFORM=offscreen
 
 cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target zq735 zq735-sim scan_ratio_bench graph_bench curve_bench \
-    processing_bench steps_bench archive_bench window_measure >/dev/null
+    processing_bench steps_bench archive_bench quant_bench window_measure >/dev/null
 B="$BUILD_DIR/bench"
 
 WORK=$(mktemp -d)
@@ -161,6 +161,12 @@ while read -r name value; do
     esac
     row "$what, 3601 points" "$value" "ms" "$goal"
 done <"$WORK/steps"
+
+# Quantitation with PLS1: 50 standards x 1800 points, leave-one-out over 1..10
+# factors; then one unknown predicted by the calibrated method.
+gbench "$B/quant_bench" 'QuantPls' real_time ms >"$WORK/quant"
+row "PLS1 calibration, 50 x 1800 points, leave-one-out, 10 factors" "$(awk '/Calibrate/ {print $2}' "$WORK/quant")" "ms" 1000
+row "PLS1 prediction of one spectrum, 1800 points" "$(awk '/Predict/ {print $2}' "$WORK/quant")" "ms" 1
 
 gbench "$B/processing_bench" 'Jcamp' real_time ms >"$WORK/jcamp"
 row "JCAMP-DX export, 2601 points" "$(awk '/Export/ {print $2}' "$WORK/jcamp")" "ms" 5
