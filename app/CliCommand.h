@@ -48,6 +48,10 @@ int OpenSpectrum(TApparaZQ735& model, const std::string& path, TScanDateTime& da
                  const char* command = nullptr);
 // The same into a document, for the commands that need no picture.
 int OpenDocument(TSpectrumDocument& document, const std::string& path, const char* command = nullptr);
+// The n-th curve (1-based, in slot order) of a spectrum file or of a file
+// to import, with the file's scan date: ExitOk, or ExitUsage with the reason
+// on standard error.
+int ReadCurve(const std::string& path, int n, TDocCurve& curve, TScanDateTime& date, const char* command);
 // The words of a failed open on standard error; ExitUsage.
 int OpenFailed(int result, const std::string& path, const char* command);
 

@@ -65,29 +65,6 @@ bool IsDateText(const std::string& t)
     return ScanDateValid(ScanDateOfLongDate(slashed + (t.size() == 10 ? " 00:00:00" : t.substr(10))));
 }
 
-// The curve a search or a test is about: the n-th (1-based) of the file.
-int ReadSample(const std::string& path, int n, TDocCurve& curve, TScanDateTime& date, const char* command)
-{
-    TSpectrumDocument doc;
-    const TFileKind kind =
-        FileKindOf(path) == TFileKind::SpectrumFile ? TFileKind::SpectrumFile : ImportKindOf(path);
-    const TReadStatus status = ReadIntoDocument(doc, path, kind);
-    if (!status.Ok()) {
-        if (kind == TFileKind::SpectrumFile)
-            return cli::OpenFailed(status.Open, path, command);
-        std::fprintf(stderr, "zq735-cli: %s: %s\n", command, status.Error.c_str());
-        return ExitUsage;
-    }
-    const int slot = doc.NthSlot(n);
-    if (slot < 0) {
-        std::fprintf(stderr, "zq735-cli: %s: %s has no curve %d\n", command, path.c_str(), n);
-        return ExitUsage;
-    }
-    curve = *doc.At(slot);
-    date = doc.Date;
-    return ExitOk;
-}
-
 // --- archive -----------------------------------------------------------------------------
 
 int ArchiveAdd(const std::vector<std::string>& files)
@@ -338,7 +315,7 @@ int LibrarySearch(const std::vector<std::string>& args)
         return Usage(SearchUsage);
     TDocCurve sample;
     TScanDateTime date;
-    if (const int r = ReadSample(file, curveN, sample, date, "library search"); r != ExitOk)
+    if (const int r = cli::ReadCurve(file, curveN, sample, date, "library search"); r != ExitOk)
         return r;
     auto archive = OpenArchive();
     if (!archive)
@@ -415,7 +392,7 @@ int RunIdentity(const std::vector<std::string>& args)
         return Usage(usage);
     TDocCurve sample;
     TScanDateTime date;
-    if (const int r = ReadSample(file, curveN, sample, date, "identity"); r != ExitOk)
+    if (const int r = cli::ReadCurve(file, curveN, sample, date, "identity"); r != ExitOk)
         return r;
     auto archive = OpenArchive();
     if (!archive)

@@ -110,4 +110,26 @@ std::string ArchiveLocation()
     return EffectiveArchiveLocation(DataFolder().toStdString(), ArchiveOverride());
 }
 
+int ReadCurve(const std::string& path, int n, TDocCurve& curve, TScanDateTime& date, const char* command)
+{
+    TSpectrumDocument doc;
+    const TFileKind kind =
+        FileKindOf(path) == TFileKind::SpectrumFile ? TFileKind::SpectrumFile : ImportKindOf(path);
+    const TReadStatus status = ReadIntoDocument(doc, path, kind);
+    if (!status.Ok()) {
+        if (kind == TFileKind::SpectrumFile)
+            return OpenFailed(status.Open, path, command);
+        std::fprintf(stderr, "zq735-cli: %s: %s\n", command, status.Error.c_str());
+        return ExitUsage;
+    }
+    const int slot = doc.NthSlot(n);
+    if (slot < 0) {
+        std::fprintf(stderr, "zq735-cli: %s: %s has no curve %d\n", command, path.c_str(), n);
+        return ExitUsage;
+    }
+    curve = *doc.At(slot);
+    date = doc.Date;
+    return ExitOk;
+}
+
 }  // namespace cli

@@ -1,0 +1,520 @@
+// zq735-cli quant-method: quantitation methods made, shown, calibrated from
+// standard spectra and used on unknowns, with the quant library's numbers.
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/CliCommand.h"
+#include "document/ProcessingSteps.h"
+#include "document/ScanDate.h"
+#include "document/SpectrumDocument.h"
+#include "document/ValueProcessing.h"
+#include "quant/Calibration.h"
+#include "quant/QuantMethod.h"
+
+namespace {
+
+using cli::ExitOk;
+using cli::ExitRefused;
+using cli::ExitUsage;
+
+const char* const UsageText =
+    "  quant-method new METHOD.zqm [--name NAME] --analyte NAME[:UNIT] MEASURE [--fit F] [--folds K]\n"
+    "       [--analyte ...]       a quantitation method; MEASURE is one of\n"
+    "                          --height B,X1,X2 (band B over the line X1-X2), --area X1,X2,\n"
+    "                          --ratio B,X1,X2/B2,Y1,Y2, --bands B,X1,X2/B,X1,X2/... (regression),\n"
+    "                          --pls FROM-TO [--exclude A-B]... [--factors N]; F: linear, origin,\n"
+    "                          weighted (1/c^2) or quadratic\n"
+    "  quant-method show METHOD.zqm\n"
+    "  quant-method calibrate METHOD.zqm FILE=C[,C2...]... [--validate FILE=C...]... [-o OUT.zqm]\n"
+    "       [--csv]               the working curves from standards of known concentration: fit,\n"
+    "                          residuals, SEC, RMSECV, LOD/LOQ; the method is written calibrated\n"
+    "  quant-method predict METHOD.zqm FILE... [--csv]\n"
+    "                          concentrations with their 95 % prediction intervals\n";
+
+int Usage(const char* text)
+{
+    std::fprintf(stderr, "zq735-cli: usage: quant-method %s\n", text);
+    return ExitUsage;
+}
+
+int Refused(const char* what, const std::string& why)
+{
+    std::fprintf(stderr, "zq735-cli: quant-method %s: %s\n", what, why.c_str());
+    return ExitUsage;
+}
+
+std::vector<std::string> Split(const std::string& s, char by)
+{
+    std::vector<std::string> parts;
+    size_t begin = 0;
+    while (true) {
+        const size_t end = s.find(by, begin);
+        parts.push_back(s.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+        if (end == std::string::npos)
+            return parts;
+        begin = end + 1;
+    }
+}
+
+bool Numbers(const std::string& s, char by, std::vector<double>& out)
+{
+    out.clear();
+    for (const std::string& p : Split(s, by)) {
+        double v = 0;
+        if (!cli::ParseNumber(p, v))
+            return false;
+        out.push_back(v);
+    }
+    return true;
+}
+
+// "B,X1,X2" (a band and its baseline points).
+bool Band(const std::string& s, TQuantBand& band)
+{
+    std::vector<double> v;
+    if (!Numbers(s, ',', v) || v.size() != 3)
+        return false;
+    band = {v[0], v[1], v[2]};
+    return true;
+}
+
+bool Range(const std::string& s, TQuantRange& r)
+{
+    // The second number may not start with '-': ranges are positive wavenumbers.
+    const size_t dash = s.find('-', 1);
+    return dash != std::string::npos && cli::ParseNumber(s.substr(0, dash), r.From) &&
+           cli::ParseNumber(s.substr(dash + 1), r.To);
+}
+
+bool FitOf(const std::string& s, EQuantFit& fit)
+{
+    for (EQuantFit f : {EQuantFit::Linear, EQuantFit::Origin, EQuantFit::Weighted, EQuantFit::Quadratic})
+        if (s == QuantFitName(f)) {
+            fit = f;
+            return true;
+        }
+    return false;
+}
+
+// The spectrum of a file's first curve on its own abscissa, in absorbance.
+int ReadSpectrum(const std::string& path, std::vector<double>& x, std::vector<double>& y, const char* command)
+{
+    TDocCurve curve;
+    TScanDateTime date;
+    if (const int r = cli::ReadCurve(path, 1, curve, date, command); r != ExitOk)
+        return r;
+    if (curve.Params.Mode == 2 || curve.Params.ScanMode == 2 || curve.Count() < 2) {
+        std::fprintf(stderr,
+                     "zq735-cli: quant-method %s: %s: a method takes a wavenumber scan in %%T or Abs\n",
+                     command, path.c_str());
+        return ExitUsage;
+    }
+    if (curve.Params.Mode == 0)
+        TransmittanceToAbsorbance(curve.Values.data(), curve.Count());
+    x = CurveAbscissas(curve);
+    y = CurveValues(curve);
+    return ExitOk;
+}
+
+// "FILE=C1[,C2...]": the standard's file and one concentration per analyte.
+int ReadStandard(const std::string& word, size_t analytes, TQuantStandard& s, std::string& path,
+                 const char* command)
+{
+    const size_t eq = word.rfind('=');
+    if (eq == std::string::npos || eq == 0 || !Numbers(word.substr(eq + 1), ',', s.Concentrations) ||
+        s.Concentrations.size() != analytes) {
+        std::fprintf(stderr, "zq735-cli: quant-method %s: '%s': give FILE=C with %zu concentration(s)\n",
+                     command, word.c_str(), analytes);
+        return ExitUsage;
+    }
+    path = word.substr(0, eq);
+    return ReadSpectrum(path, s.X, s.Y, command);
+}
+
+std::string Describe(const TQuantAnalyte& a)
+{
+    char buf[160];
+    std::string t;
+    const auto band = [&](const TQuantBand& b) {
+        std::snprintf(buf, sizeof buf, "%g over %g-%g", b.Band, b.Base1, b.Base2);
+        return std::string(buf);
+    };
+    switch (a.Measure) {
+        case EQuantMeasure::Height:
+            t = "height " + band(a.Bands.at(0));
+            break;
+        case EQuantMeasure::Area:
+            std::snprintf(buf, sizeof buf, "area %g-%g", a.Bands.at(0).Base1, a.Bands.at(0).Base2);
+            t = buf;
+            break;
+        case EQuantMeasure::Ratio:
+            t = "ratio " + band(a.Bands.at(0)) + " / " + band(a.Bands.at(1));
+            break;
+        case EQuantMeasure::MultiBand:
+            t = "heights";
+            for (const TQuantBand& b : a.Bands)
+                t += " " + band(b);
+            break;
+        case EQuantMeasure::Pls:
+            std::snprintf(buf, sizeof buf, "PLS1 %g-%g, up to %d factors", a.Region.From, a.Region.To,
+                          a.MaxFactors);
+            t = buf;
+            for (const TQuantRange& r : a.Excluded) {
+                std::snprintf(buf, sizeof buf, " without %g-%g", r.From, r.To);
+                t += buf;
+            }
+            break;
+    }
+    if (a.Measure == EQuantMeasure::Height || a.Measure == EQuantMeasure::Area ||
+        a.Measure == EQuantMeasure::Ratio)
+        t += std::string(", ") + QuantFitName(a.Fit);
+    return t;
+}
+
+void PrintCalibration(const TQuantAnalyte& a)
+{
+    const TQuantCalibration& c = a.Calibration;
+    const char* unit = a.Unit.c_str();
+    if (!c.Done) {
+        std::printf("  not calibrated\n");
+        return;
+    }
+    if (a.Measure == EQuantMeasure::Pls) {
+        std::printf("  factors %d, RMSECV %.6g %s, R2 %.6f, SEC %.6g %s\n", c.Factors, c.Rmsecv, unit, c.R2,
+                    c.Sec, unit);
+        for (size_t k = 0; k < c.RmsecvPerFactor.size(); ++k)
+            std::printf("    RMSECV with %zu factor(s): %.6g%s\n", k + 1, c.RmsecvPerFactor[k],
+                        static_cast<int>(k + 1) == c.Factors ? "  <- kept" : "");
+    } else {
+        std::printf("  coefficients");
+        for (double v : c.Coef)
+            std::printf(" %.8g", v);
+        std::printf("\n  R2 %.6f, SEC %.6g, RMSECV %.6g %s, LOD %.4g %s, LOQ %.4g %s\n", c.R2, c.Sec,
+                    c.Rmsecv, unit, c.Lod, unit, c.Loq, unit);
+    }
+    std::printf("  calibrated over %.6g-%.6g %s with %zu standards\n", c.CMin, c.CMax, unit,
+                c.Concentrations.size());
+}
+
+// --- new ------------------------------------------------------------------------------------
+
+int New(const std::vector<std::string>& args)
+{
+    static const char* const usage = "new METHOD.zqm [--name NAME] --analyte NAME[:UNIT] MEASURE ...";
+    if (args.empty() || args[0].empty() || args[0][0] == '-')
+        return Usage(usage);
+    TQuantMethod m;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (i + 1 >= args.size())
+            return Usage(usage);
+        const std::string& v = args[++i];
+        if (a == "--name") {
+            m.Name = v;
+            continue;
+        }
+        if (a == "--analyte") {
+            TQuantAnalyte an;
+            const size_t colon = v.find(':');
+            an.Name = v.substr(0, colon);
+            an.Unit = colon == std::string::npos ? std::string() : v.substr(colon + 1);
+            an.Measure = EQuantMeasure::Height;
+            m.Analytes.push_back(std::move(an));
+            continue;
+        }
+        if (m.Analytes.empty())
+            return Usage(usage);
+        TQuantAnalyte& an = m.Analytes.back();
+        TQuantBand b;
+        std::vector<double> n;
+        bool ok = true;
+        if (a == "--height") {
+            an.Measure = EQuantMeasure::Height;
+            ok = Band(v, b);
+            an.Bands = {b};
+        } else if (a == "--area") {
+            an.Measure = EQuantMeasure::Area;
+            ok = Numbers(v, ',', n) && n.size() == 2;
+            if (ok)
+                an.Bands = {{(n[0] + n[1]) / 2, n[0], n[1]}};
+        } else if (a == "--ratio" || a == "--bands") {
+            an.Measure = a == "--ratio" ? EQuantMeasure::Ratio : EQuantMeasure::MultiBand;
+            an.Bands.clear();
+            for (const std::string& p : Split(v, '/')) {
+                ok = ok && Band(p, b);
+                an.Bands.push_back(b);
+            }
+        } else if (a == "--pls") {
+            an.Measure = EQuantMeasure::Pls;
+            ok = Range(v, an.Region);
+        } else if (a == "--exclude") {
+            TQuantRange r;
+            ok = Range(v, r);
+            an.Excluded.push_back(r);
+        } else if (a == "--factors") {
+            ok = cli::ParseInt(v, 1, QuantMaxFactors, an.MaxFactors);
+        } else if (a == "--folds") {
+            ok = cli::ParseInt(v, 0, QuantMaxStandards, an.Folds);
+        } else if (a == "--fit") {
+            ok = FitOf(v, an.Fit);
+        } else {
+            return Usage(usage);
+        }
+        if (!ok)
+            return Refused("new", "'" + a + " " + v + "' is not understood");
+    }
+    if (m.Analytes.empty())
+        return Usage(usage);
+    if (m.Name.empty())
+        m.Name = m.Analytes.front().Name;
+    if (const std::string why = WriteQuantMethod(m, args[0]); !why.empty())
+        return Refused("new", why);
+    std::printf("%s: method %s\n", args[0].c_str(), m.Name.c_str());
+    for (const TQuantAnalyte& an : m.Analytes)
+        std::printf("  %s (%s): %s\n", an.Name.c_str(), an.Unit.c_str(), Describe(an).c_str());
+    return ExitOk;
+}
+
+// --- show -----------------------------------------------------------------------------------
+
+int Show(const std::vector<std::string>& args)
+{
+    if (args.size() != 1)
+        return Usage("show METHOD.zqm");
+    TQuantMethod m;
+    if (const std::string why = ReadQuantMethod(args[0], m); !why.empty())
+        return Refused("show", args[0] + ": " + why);
+    std::printf("%s: method %s\n", args[0].c_str(), m.Name.c_str());
+    for (const TQuantAnalyte& an : m.Analytes) {
+        std::printf("%s (%s): %s\n", an.Name.c_str(), an.Unit.c_str(), Describe(an).c_str());
+        PrintCalibration(an);
+    }
+    return ExitOk;
+}
+
+// --- calibrate --------------------------------------------------------------------------------
+
+// A number of the standards' table, or nothing where the measure has none
+// (PLS standards have no single measure, studentised residual or leverage).
+std::string Cell(double v, const char* format, bool csv)
+{
+    if (std::isnan(v))
+        return csv ? "" : "-";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, v);
+    return buf;
+}
+
+// Each standard's known value, its fit and how far it lies from it, as the
+// fit itself has it (studentised residuals and leverage flag outliers).
+void PrintStandards(const TQuantMethod& m, size_t k, const std::vector<TQuantStandard>& standards,
+                    const std::vector<std::string>& files, bool csv)
+{
+    const TQuantAnalyte& a = m.Analytes[k];
+    const TQuantCalibration& c = a.Calibration;
+    std::vector<double> conc;
+    for (const TQuantStandard& s : standards)
+        conc.push_back(s.Concentrations[k]);
+    TQuantFit fit;
+    bool haveFit = false;
+    if (a.Measure == EQuantMeasure::MultiBand) {
+        std::vector<std::vector<double>> rows;
+        for (size_t i = 0; i < conc.size(); ++i)
+            rows.emplace_back(c.Measures.begin() + static_cast<long>(i) * c.MeasureCount,
+                              c.Measures.begin() + static_cast<long>(i + 1) * c.MeasureCount);
+        haveFit = FitMultiBand(rows, conc, fit).empty();
+    } else if (a.Measure != EQuantMeasure::Pls) {
+        haveFit = FitUnivariate(a.Fit, conc, c.Measures, fit).empty();
+    }
+    if (csv)
+        std::printf("analyte,file,known,measure,predicted,residual,studentised,leverage,outlier\n");
+    else
+        std::printf("%s (%s):\n  %-28s %12s %12s %12s %12s %8s %8s\n", a.Name.c_str(), a.Unit.c_str(),
+                    "standard", "known", "measure", "predicted", "residual", "stud.", "lever.");
+    for (size_t i = 0; i < standards.size(); ++i) {
+        const std::vector<TQuantPrediction> p = PredictQuant(m, standards[i].X, standards[i].Y);
+        const double predicted = p.size() > k && p[k].Error.empty() ? p[k].Value : NAN;
+        const double measure = a.Measure == EQuantMeasure::Height || a.Measure == EQuantMeasure::Area ||
+                                       a.Measure == EQuantMeasure::Ratio
+                                   ? c.Measures[i]
+                                   : NAN;
+        const double stud = haveFit ? fit.Studentised[i] : NAN;
+        const double lev = haveFit ? fit.Leverage[i] : NAN;
+        std::string flags;
+        if (haveFit && fit.ResidualOutlier[i])
+            flags += "residual";
+        if (haveFit && fit.LeverageOutlier[i])
+            flags += flags.empty() ? "leverage" : "+leverage";
+        if (csv)
+            std::printf("%s,%s,%.10g,%s,%s,%s,%s,%s,%s\n", a.Name.c_str(), files[i].c_str(), conc[i],
+                        Cell(measure, "%.10g", true).c_str(), Cell(predicted, "%.10g", true).c_str(),
+                        Cell(predicted - conc[i], "%.10g", true).c_str(), Cell(stud, "%.6g", true).c_str(),
+                        Cell(lev, "%.6g", true).c_str(), flags.c_str());
+        else
+            std::printf("  %-28s %12.6g %12s %12s %12s %8s %8s %s\n", files[i].c_str(), conc[i],
+                        Cell(measure, "%.6g", false).c_str(), Cell(predicted, "%.6g", false).c_str(),
+                        Cell(predicted - conc[i], "%.4g", false).c_str(), Cell(stud, "%.3f", false).c_str(),
+                        Cell(lev, "%.3f", false).c_str(), flags.c_str());
+    }
+}
+
+int Calibrate(const std::vector<std::string>& args)
+{
+    static const char* const usage =
+        "calibrate METHOD.zqm FILE=C... [--validate FILE=C...]... [-o OUT.zqm] [--csv]";
+    if (args.empty() || args[0].empty() || args[0][0] == '-')
+        return Usage(usage);
+    TQuantMethod m;
+    if (const std::string why = ReadQuantMethod(args[0], m); !why.empty())
+        return Refused("calibrate", args[0] + ": " + why);
+    std::string out = args[0];
+    bool csv = false;
+    std::vector<TQuantStandard> standards, validation;
+    std::vector<std::string> standardFiles, validationFiles;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "-o" && i + 1 < args.size()) {
+            out = args[++i];
+            continue;
+        }
+        if (a == "--csv") {
+            csv = true;
+            continue;
+        }
+        const bool validate = a == "--validate";
+        if (validate && ++i >= args.size())
+            return Usage(usage);
+        if (args[i].empty() || args[i][0] == '-')
+            return Usage(usage);
+        TQuantStandard s;
+        std::string path;
+        if (const int r = ReadStandard(args[i], m.Analytes.size(), s, path, "calibrate"); r != ExitOk)
+            return r;
+        (validate ? validation : standards).push_back(std::move(s));
+        (validate ? validationFiles : standardFiles).push_back(path);
+    }
+    if (standards.empty())
+        return Usage(usage);
+    // SEP is a spread about the bias: one sample has none.
+    if (validation.size() == 1)
+        return Refused("calibrate", "a validation set needs at least 2 samples");
+    if (const std::string why = CalibrateQuantMethod(m, standards); !why.empty()) {
+        std::fprintf(stderr, "zq735-cli: quant-method calibrate: %s\n", why.c_str());
+        return ExitRefused;
+    }
+    if (const std::string why = WriteQuantMethod(m, out); !why.empty())
+        return Refused("calibrate", out + ": " + why);
+    for (size_t k = 0; k < m.Analytes.size(); ++k) {
+        const TQuantAnalyte& a = m.Analytes[k];
+        PrintStandards(m, k, standards, standardFiles, csv);
+        if (!csv) {
+            std::printf("  %s\n", Describe(a).c_str());
+            PrintCalibration(a);
+        }
+        if (validation.empty())
+            continue;
+        TQuantValidation v;
+        if (const std::string why = ValidateQuant(m, static_cast<int>(k), validation, v); !why.empty()) {
+            std::fprintf(stderr, "zq735-cli: quant-method calibrate: validation: %s\n", why.c_str());
+            return ExitRefused;
+        }
+        for (size_t i = 0; i < validation.size(); ++i) {
+            const std::vector<TQuantPrediction> p = PredictQuant(m, validation[i].X, validation[i].Y);
+            const double predicted = p.size() > k && p[k].Error.empty() ? p[k].Value : NAN;
+            const double known = validation[i].Concentrations[k];
+            if (csv)
+                std::printf("%s,%s,%.10g,,%.10g,%.10g,,,validation\n", a.Name.c_str(),
+                            validationFiles[i].c_str(), known, predicted, predicted - known);
+            else
+                std::printf("  validation %-17s %12.6g %12s %12.6g %12.4g\n", validationFiles[i].c_str(),
+                            known, "", predicted, predicted - known);
+        }
+        if (!csv)
+            std::printf("  validation: %d samples, RMSEP %.6g %s, bias %.6g %s, SEP %.6g %s\n", v.Count,
+                        v.Rmsep, a.Unit.c_str(), v.Bias, a.Unit.c_str(), v.Sep, a.Unit.c_str());
+    }
+    if (!csv)
+        std::printf("calibrated method written to %s\n", out.c_str());
+    return ExitOk;
+}
+
+// --- predict ----------------------------------------------------------------------------------
+
+int Predict(const std::vector<std::string>& args)
+{
+    static const char* const usage = "predict METHOD.zqm FILE... [--csv]";
+    if (args.size() < 2)
+        return Usage(usage);
+    TQuantMethod m;
+    if (const std::string why = ReadQuantMethod(args[0], m); !why.empty())
+        return Refused("predict", args[0] + ": " + why);
+    for (const TQuantAnalyte& a : m.Analytes)
+        if (!a.Calibration.Done)
+            return Refused("predict", args[0] + ": " + a.Name + " is not calibrated");
+    bool csv = false;
+    std::vector<std::string> files;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--csv")
+            csv = true;
+        else if (!args[i].empty() && args[i][0] != '-')
+            files.push_back(args[i]);
+        else
+            return Usage(usage);
+    }
+    if (files.empty())
+        return Usage(usage);
+    if (csv)
+        std::printf("file,analyte,value,low,high,unit,range\n");
+    int status = ExitOk;
+    for (const std::string& f : files) {
+        std::vector<double> x, y;
+        if (const int r = ReadSpectrum(f, x, y, "predict"); r != ExitOk) {
+            status = r;
+            continue;
+        }
+        const std::vector<TQuantPrediction> p = PredictQuant(m, x, y);
+        for (size_t k = 0; k < p.size() && k < m.Analytes.size(); ++k) {
+            const TQuantAnalyte& a = m.Analytes[k];
+            if (!p[k].Error.empty()) {
+                std::fprintf(stderr, "zq735-cli: quant-method predict: %s: %s: %s\n", f.c_str(),
+                             a.Name.c_str(), p[k].Error.c_str());
+                status = ExitRefused;
+                continue;
+            }
+            const char* range = p[k].BelowRange ? "below" : p[k].AboveRange ? "above" : "inside";
+            if (csv)
+                std::printf("%s,%s,%.10g,%.10g,%.10g,%s,%s\n", f.c_str(), a.Name.c_str(), p[k].Value,
+                            p[k].Low, p[k].High, a.Unit.c_str(), range);
+            else
+                std::printf("%s: %s %.6g %s (95 %% interval %.6g to %.6g)%s\n", f.c_str(), a.Name.c_str(),
+                            p[k].Value, a.Unit.c_str(), p[k].Low, p[k].High,
+                            p[k].BelowRange   ? ", below the calibrated range"
+                            : p[k].AboveRange ? ", above the calibrated range"
+                                              : "");
+        }
+    }
+    return status;
+}
+
+int RunQuantMethod(const std::vector<std::string>& args)
+{
+    if (args.empty())
+        return Usage("new|show|calibrate|predict ...");
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (args[0] == "new")
+        return New(rest);
+    if (args[0] == "show")
+        return Show(rest);
+    if (args[0] == "calibrate")
+        return Calibrate(rest);
+    if (args[0] == "predict")
+        return Predict(rest);
+    return Usage("new|show|calibrate|predict ...");
+}
+
+[[maybe_unused]] const bool Registered = cli::Register({"quant-method", UsageText, &RunQuantMethod});
+
+}  // namespace
