@@ -12,7 +12,9 @@
 #include "document/SpectrumDocument.h"
 #include "document/ValueProcessing.h"
 #include "quant/Calibration.h"
+#include "quant/NDTable.h"
 #include "quant/QuantMethod.h"
+#include "quant/QuantWorkingCurve.h"
 
 namespace {
 
@@ -32,7 +34,10 @@ const char* const UsageText =
     "       [--csv]               the working curves from standards of known concentration: fit,\n"
     "                          residuals, SEC, RMSECV, LOD/LOQ; the method is written calibrated\n"
     "  quant-method predict METHOD.zqm FILE... [--csv]\n"
-    "                          concentrations with their 95 % prediction intervals\n";
+    "                          concentrations with their 95 % prediction intervals\n"
+    "  quant-method working-curve METHOD.zqm FILE=MG... -o CURVE.irc\n"
+    "                          the working curve of 浓度测量 from a band-height method: each\n"
+    "                          standard's height beside its quartz mass, the curve built\n";
 
 int Usage(const char* text)
 {
@@ -499,10 +504,49 @@ int Predict(const std::vector<std::string>& args)
     return status;
 }
 
+// --- working-curve --------------------------------------------------------------------------
+
+int WorkingCurve(const std::vector<std::string>& args)
+{
+    static const char* const usage = "working-curve METHOD.zqm FILE=MG... -o CURVE.irc";
+    if (args.empty() || args[0].empty() || args[0][0] == '-')
+        return Usage(usage);
+    TQuantMethod m;
+    if (const std::string why = ReadQuantMethod(args[0], m); !why.empty())
+        return Refused("working-curve", args[0] + ": " + why);
+    std::string out;
+    std::vector<TQuantStandard> standards;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "-o" && i + 1 < args.size()) {
+            out = args[++i];
+            continue;
+        }
+        if (args[i].empty() || args[i][0] == '-')
+            return Usage(usage);
+        TQuantStandard s;
+        std::string path;
+        if (const int r = ReadStandard(args[i], 1, s, path, "working-curve"); r != ExitOk)
+            return r;
+        standards.push_back(std::move(s));
+    }
+    if (out.empty() || standards.empty() || m.Analytes.empty())
+        return Usage(usage);
+    TNDTable table;
+    if (const std::string why = BuildWorkingCurve(m.Analytes.front(), standards, table); !why.empty()) {
+        std::fprintf(stderr, "zq735-cli: quant-method working-curve: %s\n", why.c_str());
+        return ExitRefused;
+    }
+    if (table.SaveCurveFile(out) != 0)
+        return Refused("working-curve", out + ": cannot be written");
+    std::printf("%s: %d standards, k %.6g, b %.6g, R %.6f\n", out.c_str(), table.StdCount, table.Slope,
+                table.Intercept, table.CorrCoef);
+    return ExitOk;
+}
+
 int RunQuantMethod(const std::vector<std::string>& args)
 {
     if (args.empty())
-        return Usage("new|show|calibrate|predict ...");
+        return Usage("new|show|calibrate|predict|working-curve ...");
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (args[0] == "new")
         return New(rest);
@@ -512,7 +556,9 @@ int RunQuantMethod(const std::vector<std::string>& args)
         return Calibrate(rest);
     if (args[0] == "predict")
         return Predict(rest);
-    return Usage("new|show|calibrate|predict ...");
+    if (args[0] == "working-curve")
+        return WorkingCurve(rest);
+    return Usage("new|show|calibrate|predict|working-curve ...");
 }
 
 [[maybe_unused]] const bool Registered = cli::Register({"quant-method", UsageText, &RunQuantMethod});

@@ -94,6 +94,28 @@ TEST_F(QuantCli, ABandHeightMethodIsCalibratedValidatedAndPredicts)
     EXPECT_EQ(b[6], "above");
 }
 
+// The specified working curve made in one step from the method and the
+// standards' spectra: the table the window opens holds each standard's band
+// height beside its mass, and the curve through them.
+TEST_F(QuantCli, AHeightMethodMakesTheWorkingCurveInOneStep)
+{
+    const std::string method = (Dir / "q.zqm").string(), curve = (Dir / "q.irc").string();
+    ASSERT_EQ(Cli("new " + method + " --analyte quartz:mg --height 1500,1540,1440").Status, 0);
+    std::string standards;
+    for (double c : {1.0, 2.0, 4.0})
+        standards += " " + Spectrum("w" + std::to_string(c), 0.05 * c, 0.0) + "=" + std::to_string(c);
+    const TRun made = Cli("working-curve " + method + standards + " -o " + curve);
+    ASSERT_EQ(made.Status, 0) << made.Out;
+    EXPECT_NE(made.Out.find("3 standards"), std::string::npos) << made.Out;
+    const TRun shown = RunCli("quant " + curve, "");
+    ASSERT_EQ(shown.Status, 0) << shown.Out;
+    EXPECT_NE(shown.Out.find("rows: 3, standards: 3, curve built"), std::string::npos) << shown.Out;
+    EXPECT_NE(shown.Out.find("\t0.19999"), std::string::npos) << shown.Out;  // 4 mg: 0.05 x 4 Abs
+    // A method that measures no single height makes no working curve.
+    ASSERT_EQ(Cli("new " + method + " --analyte quartz:mg --area 1540,1440").Status, 0);
+    EXPECT_EQ(Cli("working-curve " + method + standards + " -o " + curve).Status, 1);
+}
+
 TEST_F(QuantCli, PlsSeparatesTwoOverlappingBandsAndPredictsAValidationSet)
 {
     const std::string method = (Dir / "mix.zqm").string();
