@@ -123,8 +123,10 @@ constexpr TReferenceMaterial kReferenceMaterials[] = {
 
 constexpr double kBuiltinStep = 0.5;  // cm-1, fine enough for the narrowest band (HWHM 3.5)
 
-// The bands' absorbances, times `scale`, on the given baseline over the instrument's whole range.
-TSampleSpectrum SynthesizeSpectrum(std::span<const TBand> bands, double scale, double (*baseline)(double))
+// A spectrum on the built-in grid over the instrument's whole range, the transmittance at each
+// wavenumber given by `at`.
+template <class F>
+TSampleSpectrum OnBuiltinGrid(F at)
 {
     constexpr int kCount = static_cast<int>((kInstrumentHigh - kInstrumentLow) / kBuiltinStep) + 1;
     TSampleSpectrum s;
@@ -132,13 +134,21 @@ TSampleSpectrum SynthesizeSpectrum(std::span<const TBand> bands, double scale, d
     s.T.reserve(kCount);
     for (int i = 0; i < kCount; ++i) {
         const double x = kInstrumentLow + kBuiltinStep * i;
+        s.X.push_back(x);
+        s.T.push_back(at(x));
+    }
+    return s;
+}
+
+// The bands' absorbances, times `scale`, on the given baseline over the instrument's whole range.
+TSampleSpectrum SynthesizeSpectrum(std::span<const TBand> bands, double scale, double (*baseline)(double))
+{
+    return OnBuiltinGrid([&](double x) {
         double a = 0.0;
         for (const TBand& b : bands)
             a += BandAbsorbance(b, x);
-        s.X.push_back(x);
-        s.T.push_back(baseline(x) * std::pow(10.0, -a * scale));
-    }
-    return s;
+        return baseline(x) * std::pow(10.0, -a * scale);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -508,21 +518,14 @@ TSampleSpectrum MixSamples(const std::vector<std::pair<TSampleSpectrum, double>>
     // Absorbance of a part that lets nothing through is held at 6 (one part in a million), as
     // the detector cannot tell less from it anyway.
     constexpr double kMaxAbsorbance = 6.0;
-    constexpr int kCount = static_cast<int>((kInstrumentHigh - kInstrumentLow) / kBuiltinStep) + 1;
-    TSampleSpectrum s;
-    s.X.reserve(kCount);
-    s.T.reserve(kCount);
-    for (int i = 0; i < kCount; ++i) {
-        const double x = kInstrumentLow + kBuiltinStep * i;
+    return OnBuiltinGrid([&](double x) {
         double a = 0.0;
         for (const auto& [part, fraction] : parts) {
             const double t = part.TransmittanceAt(x);
             a += fraction * (t > 0.0 ? std::min(-std::log10(t / 100.0), kMaxAbsorbance) : kMaxAbsorbance);
         }
-        s.X.push_back(x);
-        s.T.push_back(100.0 * std::pow(10.0, -a));
-    }
-    return s;
+        return 100.0 * std::pow(10.0, -a);
+    });
 }
 
 bool BuiltinReferenceMaterial(std::string_view name, TSampleSpectrum& out)
