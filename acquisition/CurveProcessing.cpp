@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "acquisition/ApparaZQ735.h"
+#include "document/ProcessingSteps.h"
 #include "plot/SpGraph735.h"
 #include "spectra/SpCurveZQ735.h"
 #include "text/GbkText.h"
@@ -86,16 +87,21 @@ const char* ArithmeticWithCurve(TSpCurveZQ735& first, const TMeasureParams& firs
 {
     if (!SameScanRange(firstParams, secondParams))
         return kRangesDifferText;
-    if (!SameGrid(first, second))
-        return kGridsDifferText;
     // A copy of the second curve's values, so that no two curve locks are
     // ever held together (and a curve combined with itself reads its own
     // values as they were).
     std::vector<float> b;
-    {
+    if (SameGrid(first, second)) {
         std::lock_guard lock(second.Mutex);
         const float* v = second.GetData();
         b.assign(v, v + second.Info.PointCount);
+    } else {
+        // Points at other abscissas (a spectrum imported at its own
+        // spacing): the second curve is read at the first's points.
+        const TDocCurve a = first.Snapshot(firstParams), c = second.Snapshot(secondParams);
+        b = PartnerValues(CurveAbscissas(a), CurveAbscissas(c), c.Values);
+        if (b.empty())
+            return kNoCommonRangeText;
     }
     std::lock_guard lock(first.Mutex);
     return CombineWithValuesChecked(first.GetData(), first.Info.PointCount, b, op);

@@ -50,10 +50,11 @@ const char* ExpandAbsorption(TSpCurveZQ735& curve, float k);
 
 // `first` op `second` point by point (see CombineWithValues for points that
 // have no partner or a zero divisor); the second curve is not changed and may
-// be the first. Returns null when done, or with nothing changed
-// kRangesDifferText when the records differ in XStart, XEnd or Speed,
-// kGridsDifferText when the points lie at other abscissas (SameGrid), or
-// kOutOfRangeText. No repaint. Each curve's lock is held only while its own
-// values are read or written.
+// be the first. A second curve whose points lie at other abscissas
+// (SameGrid) is interpolated at the first's (PartnerValues). Returns null
+// when done, or with nothing changed kRangesDifferText when the records
+// differ in XStart, XEnd or Speed, kNoCommonRangeText when the second curve
+// holds none of the first's abscissas, or kOutOfRangeText. No repaint. Each curve's lock is held only while
+// its own values are read or written.
 const char* ArithmeticWithCurve(TSpCurveZQ735& first, const TMeasureParams& firstParams,
                                 TSpCurveZQ735& second, const TMeasureParams& secondParams, TArithmeticOp op);

@@ -123,7 +123,7 @@ int Refused(const char* text)
     // on the command line, and a second file on another grid is the wrong
     // file: both are bad arguments rather than data the operation refused.
     const std::string t = text;
-    return t == kOutOfRangeText || t == kGridsDifferText ? cli::ExitUsage : cli::ExitRefused;
+    return t == kOutOfRangeText || t == kNoCommonRangeText ? cli::ExitUsage : cli::ExitRefused;
 }
 
 // Curves store 32-bit floats: a constant must keep its size there, neither

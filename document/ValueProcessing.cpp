@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "document/SpectralMath.h"
 #include "text/GbkText.h"
 
 void TransmittanceToAbsorbance(float* v, int32_t n)
@@ -94,6 +95,8 @@ void CombineWithValues(float* a, int32_t na, const float* b, int32_t nb, TArithm
     const int32_t n = na < nb ? na : nb;
     for (int32_t i = 0; i < n; ++i) {
         float d = b[i];
+        if (std::isnan(d))
+            continue;
         if (op == ArithDiv && std::fabs(d) < kArithmeticZero)
             d = 1.0f;
         a[i] = Combine(a[i], d, op);
@@ -202,7 +205,8 @@ const char* CombineWithValuesChecked(float* a, int32_t na, const std::vector<flo
         [&](const float* before, const float* after, int32_t m) {
             // Only the points with a partner are combined.
             return ResultInRange(before, after, std::min(m, nb), Scales(op), [&](int32_t i) {
-                return op == ArithDiv || b[static_cast<size_t>(i)] != 0.0f;
+                const float d = b[static_cast<size_t>(i)];
+                return !std::isnan(d) && (op == ArithDiv || d != 0.0f);
             });
         });
     return done ? nullptr : kOutOfRangeText;
@@ -241,21 +245,48 @@ const char* ExpandAbsorption(TDocCurve& curve, float k)
     return ExpandValuesChecked(curve.Values.data(), curve.Count(), k);
 }
 
+std::vector<float> PartnerValues(const std::vector<double>& xa, const std::vector<double>& xb,
+                                 const std::vector<float>& b)
+{
+    if (SameAbscissas(xa, xb))
+        return b;
+    if (xa.empty() || xb.size() < 2)
+        return {};
+    const double lo = std::min(xb.front(), xb.back()), hi = std::max(xb.front(), xb.back());
+    const std::vector<double> yb(b.begin(), b.end());
+    const std::vector<double> at = ResampleValues(xb, yb, xa);
+    std::vector<float> partner(xa.size(), std::nanf(""));
+    bool any = false;
+    for (size_t i = 0; i < xa.size(); ++i)
+        if (xa[i] >= lo && xa[i] <= hi) {
+            partner[i] = static_cast<float>(at[i]);
+            any = true;
+        }
+    return any ? partner : std::vector<float>{};
+}
+
+namespace {
+
+std::vector<double> Abscissas(const TDocCurve& c)
+{
+    std::vector<double> x(static_cast<size_t>(std::max(c.Count(), 0)));
+    for (int32_t i = 0; i < c.Count(); ++i)
+        x[static_cast<size_t>(i)] = c.ExactAbscissaAt(i);
+    return x;
+}
+
+}  // namespace
+
 const char* ArithmeticWithCurve(TDocCurve& first, const TDocCurve& second, TArithmeticOp op)
 {
     if (!SameScanRange(first.Params, second.Params))
         return kRangesDifferText;
+    std::vector<float> b = second.Values;
     if (&first != &second) {
-        const int32_t n = std::min(first.Count(), second.Count());
-        std::vector<double> xa(static_cast<size_t>(std::max(n, 0))), xb(xa.size());
-        for (int32_t i = 0; i < n; ++i) {
-            xa[static_cast<size_t>(i)] = first.AbscissaAt(i);
-            xb[static_cast<size_t>(i)] = second.AbscissaAt(i);
-        }
-        if (!SameAbscissas(xa, xb))
-            return kGridsDifferText;
+        b = PartnerValues(Abscissas(first), Abscissas(second), b);
+        if (b.empty())
+            return kNoCommonRangeText;
     }
-    const std::vector<float> b = second.Values;
     return CombineWithValuesChecked(first.Values.data(), first.Count(), b, op);
 }
 

@@ -21,7 +21,7 @@
 inline constexpr const char* kConvertRefusedText = "无法进行 透过率<-->吸光度 转换";
 inline constexpr const char* kDivisorTooSmallText = "除数太小，不能进行运算";
 inline constexpr const char* kRangesDifferText = "波数范围不一样\n或扫描速度不一样\n无法进行运算";
-inline constexpr const char* kGridsDifferText = "两条谱线的数据点不在同一横坐标上\n无法进行运算";
+inline constexpr const char* kNoCommonRangeText = "两条谱线的数据点没有共同的横坐标范围\n无法进行运算";
 inline constexpr const char* kOutOfRangeText = "运算结果超出数值范围\n无法进行运算";
 
 // --- ordinate conversion ---------------------------------------------------
@@ -64,8 +64,9 @@ inline constexpr float kArithmeticZero = 1e-7f;
 // a[i] = a[i] op k for every i. The caller has refused a divisor near zero.
 void CombineWithConstant(float* a, int32_t n, TArithmeticOp op, float k);
 // a[i] = a[i] op b[i] for i < min(na, nb): the points of a beyond the second
-// curve's end have no partner and keep their values. A divisor point with
-// magnitude below 1e-7 leaves a[i] as it was. a and b may be the same array.
+// curve's end, and those whose partner is NaN, have no partner and keep their
+// values. A divisor point with magnitude below 1e-7 leaves a[i] as it was. a
+// and b may be the same array.
 void CombineWithValues(float* a, int32_t na, const float* b, int32_t nb, TArithmeticOp op);
 
 // The checked forms: null when done, or the refusal text with the values
@@ -87,12 +88,22 @@ bool SameScanRange(const TMeasureParams& a, const TMeasureParams& b);
 // keeps the spacing of its file).
 bool SameAbscissas(const std::vector<double>& xa, const std::vector<double>& xb);
 
+// The second curve's values as partners of the first curve's points, given
+// both curves' abscissas: the values as they are when the points stand at
+// the same abscissas as far as both go; else interpolated (cubic Hermite,
+// which keeps band positions and areas) at each point of the first within
+// the second's range, a point outside it having no partner (NaN). Empty when
+// the ranges have no point of the first in common.
+std::vector<float> PartnerValues(const std::vector<double>& xa, const std::vector<double>& xb,
+                                 const std::vector<float>& b);
+
 // The curve forms of the document: the same checks, then the same change.
 const char* ArithmeticWithConstant(TDocCurve& first, TArithmeticOp op, float k);
 const char* ExpandAbsorption(TDocCurve& curve, float k);
 // `first` op `second` point by point; the second curve is not changed and may
 // be the first. kRangesDifferText when the records differ in XStart, XEnd or
-// Speed, kGridsDifferText when the points lie at other abscissas.
+// Speed. A second curve whose points lie at other abscissas is interpolated
+// at the first's (PartnerValues); kNoCommonRangeText when it holds none of them.
 const char* ArithmeticWithCurve(TDocCurve& first, const TDocCurve& second, TArithmeticOp op);
 void Smooth(TDocCurve& curve);
 void Differentiate(TDocCurve& curve);

@@ -277,7 +277,7 @@ TEST_F(CliProcess, NumbersBeyondTheStoredRangeOrNotDecimalExitTwo)
     ASSERT_EQ(RunProcessCli("process " + Ps + " add --const +2.5 -o " + out).Status, 0);
 }
 
-TEST_F(CliProcess, ASecondCurveOnAnotherGridIsRefused)
+TEST_F(CliProcess, ASecondCurveOnAnotherGridIsReadAtTheFirstCurvesPoints)
 {
     // The film exported and imported again at every other point: the same
     // range, twice the spacing; the record is made the film's own, so that
@@ -307,11 +307,15 @@ TEST_F(CliProcess, ASecondCurveOnAnotherGridIsRefused)
     WriteBytes(Dir / "sparse.ir", b);
     ASSERT_NE(PointCount(b), PointCount(film));
 
+    // Not paired by index: where the sparse curve has its points the film is
+    // divided by itself; between them by the sparse curve interpolated.
     const std::string out = P("out.ir");
     const TRun r = RunProcessCli("process " + Ps + " div " + P("sparse.ir") + " -o " + out);
-    EXPECT_EQ(r.Status, 2) << r.Out;
-    EXPECT_NE(r.Out.find("两条谱线的数据点不在同一横坐标上"), std::string::npos) << r.Out;
-    EXPECT_FALSE(fs::exists(out));
+    ASSERT_EQ(r.Status, 0) << r.Out;
+    const std::vector<float> ratio = Values(out);
+    ASSERT_EQ(ratio.size(), Values(Ps).size());
+    for (size_t i = 0; i + 1 < ratio.size(); i += 2)
+        ASSERT_NEAR(ratio[i], 1.0f, 1e-6f) << i;
 }
 
 TEST_F(CliProcess, StepsOnTheRealAbscissaAndWhatTheyRefuse)

@@ -4,6 +4,7 @@
 
 #include "acquisition/CurveProcessing.h"
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -159,32 +160,44 @@ TEST_F(CurveProcessingTest, ArithmeticRefusesWhatDoesNotMatch)
     EXPECT_EQ(Values(a), (std::vector<float>{0.0f, 0.0f, 0.0f}));
 }
 
-TEST_F(CurveProcessingTest, ArithmeticRefusesPointsOnAnotherGrid)
+TEST_F(CurveProcessingTest, ArithmeticReadsACurveOnAnotherGridAtTheFirstCurvesPoints)
 {
     // The same records (range and speed), two spacings: a scan at 2 and
-    // 1 cm-1 against a spectrum imported at 4 and 2 cm-1.
+    // 1 cm-1 against a spectrum imported at 4 and 2 cm-1, both a straight
+    // line in the wavenumber, which the interpolation gives back exactly.
     auto onGrid = [&](int slot, int32_t upper, int32_t lower, int32_t points) {
         TSpCurveZQ735* c = AddCurve(slot, {});
         c->SetScanRange(4000.0f, 400.0f, 0.0f, 100.0f, 2000.0f, upper, lower);
-        const std::vector<float> v(static_cast<size_t>(points), 50.0f);
+        std::vector<float> v(static_cast<size_t>(points));
+        for (int32_t i = 0; i < points; ++i)
+            v[static_cast<size_t>(i)] = 10.0f + 0.01f * c->WavenumberAtIndex(i);
         c->AppendData(v.data(), points);
         return c;
     };
     TSpCurveZQ735* scan = onGrid(0, 1001, 1601, 2601);
     TSpCurveZQ735* imported = onGrid(1, 501, 801, 1301);
-    TSpCurveZQ735* stopped = onGrid(2, 1001, 1601, 700);
+    TSpCurveZQ735* shortImport = onGrid(2, 501, 801, 400);
     ASSERT_NE(scan->XAtIndex(1), imported->XAtIndex(1));
     const TMeasureParams p = *Model->ParamsOfSlot(0);
-    for (TArithmeticOp op : {ArithAdd, ArithSub, ArithMul, ArithDiv}) {
-        EXPECT_STREQ(ArithmeticWithCurve(*scan, p, *imported, p, op), kGridsDifferText);
-        EXPECT_STREQ(ArithmeticWithCurve(*imported, p, *scan, p, op), kGridsDifferText);
-    }
-    EXPECT_EQ(Values(scan), std::vector<float>(2601, 50.0f));
-    EXPECT_EQ(Values(imported), std::vector<float>(1301, 50.0f));
-    // A scan stopped early lies on the same grid as far as it goes.
-    EXPECT_EQ(ArithmeticWithCurve(*scan, p, *stopped, p, ArithDiv), nullptr);
-    EXPECT_EQ(scan->GetData()[0], 1.0f);
-    EXPECT_EQ(scan->GetData()[2600], 50.0f);
+    const std::vector<float> line = Values(scan);
+
+    EXPECT_EQ(ArithmeticWithCurve(*imported, p, *scan, p, ArithDiv), nullptr);
+    for (float v : Values(imported))
+        ASSERT_NEAR(v, 1.0f, 1e-6f);
+    EXPECT_EQ(ArithmeticWithCurve(*scan, p, *shortImport, p, ArithSub), nullptr);
+    // Within the short import's range (4000 down to about 2400 cm-1) the
+    // line is taken off; beyond it the scan's points have no partner.
+    const std::vector<float> after = Values(scan);
+    EXPECT_NEAR(after[0], 0.0f, 1e-4f);
+    EXPECT_NEAR(after[700], 0.0f, 1e-4f);
+    EXPECT_EQ(after[900], line[900]);
+    EXPECT_EQ(after[2600], line[2600]);
+    // A curve that shares no stretch of abscissa with the first gives no partners at all.
+    EXPECT_TRUE(PartnerValues({4000, 3998, 3996}, {1000, 990, 980}, {1, 2, 3}).empty());
+    const std::vector<float> some = PartnerValues({1010, 1000, 990, 980, 970}, {1001, 990, 979}, {1, 2, 3});
+    ASSERT_EQ(some.size(), 5u);
+    EXPECT_TRUE(std::isnan(some[0]) && std::isnan(some[4]));
+    EXPECT_FLOAT_EQ(some[2], 2.0f);
 }
 
 TEST_F(CurveProcessingTest, ResultsOutOfTheStoredRangeAreRefusedAndChangeNothing)
