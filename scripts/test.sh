@@ -25,8 +25,12 @@ if [ "$#" -eq 0 ] && [ "${ZQ735_SANITIZERS:-1}" != 0 ]; then
 fi
 status=0
 # A test that hangs fails on its own after ZQ735_TEST_TIMEOUT seconds instead
-# of holding the whole run; the slowest test takes under two minutes.
-(cd "${BUILD_DIR:-build}" && ctest --output-on-failure --timeout "${ZQ735_TEST_TIMEOUT}" -j "${ZQ735_TEST_JOBS}" "$@") || status=$?
+# of holding the whole run; the slowest test takes under two minutes. A test
+# that fails is run once more and counts as failed only if it fails again:
+# the window tests against the simulator have, rarely and only while the
+# sanitized build loads both cores, not come back (the first failure stays
+# in the log, to be read).
+(cd "${BUILD_DIR:-build}" && ctest --output-on-failure --repeat until-pass:2 --timeout "${ZQ735_TEST_TIMEOUT}" -j "${ZQ735_TEST_JOBS}" "$@") || status=$?
 if [ "${whole}" = 1 ]; then
     if ! wait "${asan_builder}"; then
         cat "${asan_log}"

@@ -11,7 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -162,8 +164,39 @@ protected:
         options.DataFolder = Dir.path();
         Form = std::make_unique<TForm1>(options);
         Form->resize(1100, 750);
+        WatchForStrandedModals();
         Form->show();
         ASSERT_TRUE(PumpUntil([&] { return Form->Started(); }));
+    }
+
+    // A modal window that no step of the test answers holds the test for
+    // ever: the Pump that opened it never returns, and nothing says why. After
+    // a long while (longer than any the tests expect) it is reported as a
+    // failure, with what it says, and closed.
+    void WatchForStrandedModals()
+    {
+        constexpr int StrandedMs = 240000;
+        FModalWatch = std::make_unique<QTimer>();
+        FModalWatch->setInterval(500);
+        QObject::connect(FModalWatch.get(), &QTimer::timeout, [this] {
+            QWidget* top = QApplication::activeModalWidget();
+            if (top != FModalSeen.data()) {
+                FModalSeen = top;
+                FModalClock.restart();
+                return;
+            }
+            if (top == nullptr || FModalClock.elapsed() < WaitLimitMs(StrandedMs))
+                return;
+            QString text = top->windowTitle();
+            if (auto* box = qobject_cast<QMessageBox*>(top))
+                text += QStringLiteral(": ") + box->text();
+            ADD_FAILURE() << "a modal window stayed unanswered: " << top->metaObject()->className() << " "
+                          << text.toStdString();
+            if (auto* d = qobject_cast<QDialog*>(top))
+                d->done(QDialog::Rejected);
+        });
+        FModalClock.start();
+        FModalWatch->start();
     }
 
     void TearDown() override
@@ -230,4 +263,7 @@ protected:
 
     QTemporaryDir Dir;
     std::unique_ptr<TForm1> Form;
+    std::unique_ptr<QTimer> FModalWatch;
+    QPointer<QWidget> FModalSeen;
+    QElapsedTimer FModalClock;
 };
