@@ -15,6 +15,7 @@
 #include "quant/NDTable.h"
 #include "quant/QuantMethod.h"
 #include "quant/QuantWorkingCurve.h"
+#include "report/QuantReport.h"
 
 namespace {
 
@@ -31,10 +32,13 @@ const char* const UsageText =
     "                          weighted (1/c^2) or quadratic\n"
     "  quant-method show METHOD.zqm\n"
     "  quant-method calibrate METHOD.zqm FILE=C[,C2...]... [--validate FILE=C...]... [-o OUT.zqm]\n"
-    "       [--csv]               the working curves from standards of known concentration: fit,\n"
-    "                          residuals, SEC, RMSECV, LOD/LOQ; the method is written calibrated\n"
-    "  quant-method predict METHOD.zqm FILE... [--csv]\n"
-    "                          concentrations with their 95 % prediction intervals\n"
+    "       [--report OUT.pdf] [--csv]\n"
+    "                          the working curves from standards of known concentration: fit,\n"
+    "                          residuals, outliers, SEC, RMSECV, LOD/LOQ; the method is written\n"
+    "                          calibrated; --report: the calibration report as PDF\n"
+    "  quant-method predict METHOD.zqm FILE... [--report OUT.pdf] [--csv]\n"
+    "                          concentrations with their 95 % prediction intervals; --report:\n"
+    "                          the results report as PDF\n"
     "  quant-method working-curve METHOD.zqm FILE=MG... -o CURVE.irc\n"
     "                          the working curve of 浓度测量 from a band-height method: each\n"
     "                          standard's height beside its quartz mass, the curve built\n";
@@ -314,68 +318,50 @@ std::string Cell(double v, const char* format, bool csv)
 }
 
 // Each standard's known value, its fit and how far it lies from it, as the
-// fit itself has it (studentised residuals and leverage flag outliers).
-void PrintStandards(const TQuantMethod& m, size_t k, const std::vector<TQuantStandard>& standards,
+// fit itself has it (studentised residuals, leverage and, for PLS, the
+// spectrum's residual Q flag outliers).
+void PrintStandards(const TQuantAnalyte& a, const TQuantStandardsTable& table,
                     const std::vector<std::string>& files, bool csv)
 {
-    const TQuantAnalyte& a = m.Analytes[k];
-    const TQuantCalibration& c = a.Calibration;
-    std::vector<double> conc;
-    for (const TQuantStandard& s : standards)
-        conc.push_back(s.Concentrations[k]);
-    TQuantFit fit;
-    bool haveFit = false;
-    if (a.Measure == EQuantMeasure::MultiBand) {
-        std::vector<std::vector<double>> rows;
-        for (size_t i = 0; i < conc.size(); ++i)
-            rows.emplace_back(c.Measures.begin() + static_cast<long>(i) * c.MeasureCount,
-                              c.Measures.begin() + static_cast<long>(i + 1) * c.MeasureCount);
-        haveFit = FitMultiBand(rows, conc, fit).empty();
-    } else if (a.Measure != EQuantMeasure::Pls) {
-        haveFit = FitUnivariate(a.Fit, conc, c.Measures, fit).empty();
-    }
     if (csv)
-        std::printf("analyte,file,known,measure,predicted,residual,studentised,leverage,outlier\n");
+        std::printf("analyte,file,known,measure,predicted,residual,studentised,leverage,q,outlier\n");
     else
-        std::printf("%s (%s):\n  %-28s %12s %12s %12s %12s %8s %8s\n", a.Name.c_str(), a.Unit.c_str(),
-                    "standard", "known", "measure", "predicted", "residual", "stud.", "lever.");
-    for (size_t i = 0; i < standards.size(); ++i) {
-        const std::vector<TQuantPrediction> p = PredictQuant(m, standards[i].X, standards[i].Y);
-        const double predicted = p.size() > k && p[k].Error.empty() ? p[k].Value : NAN;
-        const double measure = a.Measure == EQuantMeasure::Height || a.Measure == EQuantMeasure::Area ||
-                                       a.Measure == EQuantMeasure::Ratio
-                                   ? c.Measures[i]
-                                   : NAN;
-        const double stud = haveFit ? fit.Studentised[i] : NAN;
-        const double lev = haveFit ? fit.Leverage[i] : NAN;
+        std::printf("%s (%s):\n  %-28s %12s %12s %12s %12s %8s %8s %10s\n", a.Name.c_str(), a.Unit.c_str(),
+                    "standard", "known", "measure", "predicted", "residual", "stud.", "lever.", "Q");
+    for (size_t i = 0; i < table.Rows.size(); ++i) {
+        const TQuantStandardRow& r = table.Rows[i];
         std::string flags;
-        if (haveFit && fit.ResidualOutlier[i])
-            flags += "residual";
-        if (haveFit && fit.LeverageOutlier[i])
-            flags += flags.empty() ? "leverage" : "+leverage";
+        for (const auto& [on, word] : {std::pair{r.ResidualOutlier, "residual"},
+                                       std::pair{r.LeverageOutlier, "leverage"}, std::pair{r.QOutlier, "q"}})
+            if (on)
+                flags += (flags.empty() ? "" : "+") + std::string(word);
         if (csv)
-            std::printf("%s,%s,%.10g,%s,%s,%s,%s,%s,%s\n", a.Name.c_str(), files[i].c_str(), conc[i],
-                        Cell(measure, "%.10g", true).c_str(), Cell(predicted, "%.10g", true).c_str(),
-                        Cell(predicted - conc[i], "%.10g", true).c_str(), Cell(stud, "%.6g", true).c_str(),
-                        Cell(lev, "%.6g", true).c_str(), flags.c_str());
+            std::printf("%s,%s,%.10g,%s,%s,%s,%s,%s,%s,%s\n", a.Name.c_str(), files[i].c_str(), r.Known,
+                        Cell(r.Measure, "%.10g", true).c_str(), Cell(r.Predicted, "%.10g", true).c_str(),
+                        Cell(r.Residual, "%.10g", true).c_str(), Cell(r.Studentised, "%.6g", true).c_str(),
+                        Cell(r.Leverage, "%.6g", true).c_str(), Cell(r.Q, "%.6g", true).c_str(),
+                        flags.c_str());
         else
-            std::printf("  %-28s %12.6g %12s %12s %12s %8s %8s %s\n", files[i].c_str(), conc[i],
-                        Cell(measure, "%.6g", false).c_str(), Cell(predicted, "%.6g", false).c_str(),
-                        Cell(predicted - conc[i], "%.4g", false).c_str(), Cell(stud, "%.3f", false).c_str(),
-                        Cell(lev, "%.3f", false).c_str(), flags.c_str());
+            std::printf("  %-28s %12.6g %12s %12s %12s %8s %8s %10s %s\n", files[i].c_str(), r.Known,
+                        Cell(r.Measure, "%.6g", false).c_str(), Cell(r.Predicted, "%.6g", false).c_str(),
+                        Cell(r.Residual, "%.4g", false).c_str(), Cell(r.Studentised, "%.3f", false).c_str(),
+                        Cell(r.Leverage, "%.3f", false).c_str(), Cell(r.Q, "%.3g", false).c_str(),
+                        flags.c_str());
     }
+    if (!csv && std::isfinite(table.QLimit))
+        std::printf("  Q limit (99 %%) %.4g, leverage limit %.3f\n", table.QLimit, table.LeverageLimit);
 }
 
 int Calibrate(const std::vector<std::string>& args)
 {
     static const char* const usage =
-        "calibrate METHOD.zqm FILE=C... [--validate FILE=C...]... [-o OUT.zqm] [--csv]";
+        "calibrate METHOD.zqm FILE=C... [--validate FILE=C...]... [-o OUT.zqm] [--report OUT.pdf] [--csv]";
     if (args.empty() || args[0].empty() || args[0][0] == '-')
         return Usage(usage);
     TQuantMethod m;
     if (const std::string why = ReadQuantMethod(args[0], m); !why.empty())
         return Refused("calibrate", args[0] + ": " + why);
-    std::string out = args[0];
+    std::string out = args[0], reportPath;
     bool csv = false;
     std::vector<TQuantStandard> standards, validation;
     std::vector<std::string> standardFiles, validationFiles;
@@ -383,6 +369,10 @@ int Calibrate(const std::vector<std::string>& args)
         const std::string& a = args[i];
         if (a == "-o" && i + 1 < args.size()) {
             out = args[++i];
+            continue;
+        }
+        if (a == "--report" && i + 1 < args.size()) {
+            reportPath = args[++i];
             continue;
         }
         if (a == "--csv") {
@@ -412,9 +402,16 @@ int Calibrate(const std::vector<std::string>& args)
     }
     if (const std::string why = WriteQuantMethod(m, out); !why.empty())
         return Refused("calibrate", out + ": " + why);
+    TQuantCalibrationReport report;
+    report.Method = m;
+    report.StandardNames = standardFiles;
     for (size_t k = 0; k < m.Analytes.size(); ++k) {
         const TQuantAnalyte& a = m.Analytes[k];
-        PrintStandards(m, k, standards, standardFiles, csv);
+        report.Tables.emplace_back();
+        report.Validation.emplace_back();
+        if (const std::string why = QuantStandardsTable(m, k, standards, report.Tables.back()); !why.empty())
+            return Refused("calibrate", why);
+        PrintStandards(a, report.Tables.back(), standardFiles, csv);
         if (!csv) {
             std::printf("  %s\n", Describe(a).c_str());
             PrintCalibration(a);
@@ -430,8 +427,11 @@ int Calibrate(const std::vector<std::string>& args)
             const std::vector<TQuantPrediction> p = PredictQuant(m, validation[i].X, validation[i].Y);
             const double predicted = p.size() > k && p[k].Error.empty() ? p[k].Value : NAN;
             const double known = validation[i].Concentrations[k];
+            report.Validation.back().Names.push_back(validationFiles[i]);
+            report.Validation.back().Known.push_back(known);
+            report.Validation.back().Predicted.push_back(predicted);
             if (csv)
-                std::printf("%s,%s,%.10g,,%.10g,%.10g,,,validation\n", a.Name.c_str(),
+                std::printf("%s,%s,%.10g,,%.10g,%.10g,,,,validation\n", a.Name.c_str(),
                             validationFiles[i].c_str(), known, predicted, predicted - known);
             else
                 std::printf("  validation %-17s %12.6g %12s %12.6g %12.4g\n", validationFiles[i].c_str(),
@@ -440,9 +440,18 @@ int Calibrate(const std::vector<std::string>& args)
         if (!csv)
             std::printf("  validation: %d samples, RMSEP %.6g %s, bias %.6g %s, SEP %.6g %s\n", v.Count,
                         v.Rmsep, a.Unit.c_str(), v.Bias, a.Unit.c_str(), v.Sep, a.Unit.c_str());
+        report.Validation.back().Stats = v;
     }
     if (!csv)
         std::printf("calibrated method written to %s\n", out.c_str());
+    if (!reportPath.empty()) {
+        std::string why;
+        int pages = 0;
+        if (!WriteQuantCalibrationReport(QString::fromStdString(reportPath), report, &why, &pages))
+            return Refused("calibrate", reportPath + ": " + why);
+        if (!csv)
+            std::printf("calibration report written to %s (%d pages)\n", reportPath.c_str(), pages);
+    }
     return ExitOk;
 }
 
@@ -450,7 +459,7 @@ int Calibrate(const std::vector<std::string>& args)
 
 int Predict(const std::vector<std::string>& args)
 {
-    static const char* const usage = "predict METHOD.zqm FILE... [--csv]";
+    static const char* const usage = "predict METHOD.zqm FILE... [--report OUT.pdf] [--csv]";
     if (args.size() < 2)
         return Usage(usage);
     TQuantMethod m;
@@ -460,10 +469,13 @@ int Predict(const std::vector<std::string>& args)
         if (!a.Calibration.Done)
             return Refused("predict", args[0] + ": " + a.Name + " is not calibrated");
     bool csv = false;
+    std::string reportPath;
     std::vector<std::string> files;
     for (size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--csv")
             csv = true;
+        else if (args[i] == "--report" && i + 1 < args.size())
+            reportPath = args[++i];
         else if (!args[i].empty() && args[i][0] != '-')
             files.push_back(args[i]);
         else
@@ -473,14 +485,23 @@ int Predict(const std::vector<std::string>& args)
         return Usage(usage);
     if (csv)
         std::printf("file,analyte,value,low,high,unit,range\n");
+    TQuantResultsReport results;
+    results.Method = m;
     int status = ExitOk;
     for (const std::string& f : files) {
         std::vector<double> x, y;
         if (const int r = ReadSpectrum(f, x, y, "predict"); r != ExitOk) {
             status = r;
+            // The report lists it too: a sample left off would read as never measured.
+            TQuantPrediction unread;
+            unread.Error = "光谱文件无法读取";
+            results.Samples.push_back(f);
+            results.Predictions.emplace_back(m.Analytes.size(), unread);
             continue;
         }
         const std::vector<TQuantPrediction> p = PredictQuant(m, x, y);
+        results.Samples.push_back(f);
+        results.Predictions.push_back(p);
         for (size_t k = 0; k < p.size() && k < m.Analytes.size(); ++k) {
             const TQuantAnalyte& a = m.Analytes[k];
             if (!p[k].Error.empty()) {
@@ -500,6 +521,13 @@ int Predict(const std::vector<std::string>& args)
                             : p[k].AboveRange ? ", above the calibrated range"
                                               : "");
         }
+    }
+    if (!reportPath.empty()) {
+        std::string why;
+        if (!WriteQuantResultsReport(QString::fromStdString(reportPath), results, &why))
+            return Refused("predict", reportPath + ": " + why);
+        if (!csv)
+            std::printf("results report written to %s\n", reportPath.c_str());
     }
     return status;
 }

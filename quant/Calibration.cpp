@@ -845,3 +845,124 @@ std::string ValidateQuant(const TQuantMethod& method, int analyte, const std::ve
     out.Sep = std::sqrt(ssb / (n - 1));
     return {};
 }
+
+namespace {
+
+// The χ² quantile by Wilson and Hilferty's cube-root normal approximation,
+// good to a few per cent down to one degree of freedom: a limit to flag
+// with, not a test statistic.
+double ChiSquareQuantile(double z, double dof)
+{
+    const double a = 2.0 / (9.0 * dof);
+    const double c = 1.0 - a + z * std::sqrt(a);
+    return dof * c * c * c;
+}
+
+void PlsOutliers(const TQuantAnalyte& a, const std::vector<TQuantStandard>& standards,
+                 TQuantStandardsTable& out)
+{
+    const TQuantCalibration& cal = a.Calibration;
+    const Eigen::Index n = static_cast<Eigen::Index>(standards.size());
+    const Eigen::Index m = static_cast<Eigen::Index>(cal.Grid.size());
+    const Eigen::Index f = cal.Factors;
+    Eigen::MatrixXd xc(n, m);
+    for (Eigen::Index i = 0; i < n; ++i) {
+        std::vector<double> row;
+        const TQuantStandard& s = standards[static_cast<size_t>(i)];
+        if (!QuantMeasures(a, s.X, s.Y, cal.Grid, row).empty())
+            row.assign(static_cast<size_t>(m), NaN);
+        for (Eigen::Index j = 0; j < m; ++j)
+            xc(i, j) = row[static_cast<size_t>(j)] - cal.MeanSpectrum[static_cast<size_t>(j)];
+    }
+    const Eigen::MatrixXd r = FromRowMajor(cal.Rotations, f, m);
+    const Eigen::MatrixXd t = xc * r.transpose();
+    // The x-loadings regress the spectra on their scores: what the factors
+    // reproduce of each spectrum, and what is left is Q.
+    const Eigen::MatrixXd tt = t.transpose() * t;
+    const Eigen::MatrixXd p = tt.ldlt().solve(t.transpose() * xc);
+    const Eigen::MatrixXd e = xc - t * p;
+    const double nd = static_cast<double>(n);
+    double sum = 0, sum2 = 0;
+    for (Eigen::Index i = 0; i < n; ++i) {
+        TQuantStandardRow& row = out.Rows[static_cast<size_t>(i)];
+        double h = 1.0 / nd;
+        for (Eigen::Index k = 0; k < f; ++k)
+            h += t(i, k) * t(i, k) * cal.Covariance[static_cast<size_t>(k)];
+        row.Leverage = h;
+        row.Q = e.row(i).squaredNorm();
+        row.Studentised = h < 1 && cal.Sec > 0 ? -row.Residual / (cal.Sec * std::sqrt(1 - h)) : NaN;
+        sum += row.Q;
+        sum2 += row.Q * row.Q;
+    }
+    out.LeverageLimit = 3.0 * static_cast<double>(f + 1) / nd;
+    const double mean = sum / nd;
+    const double var = n > 1 ? (sum2 - nd * mean * mean) / (nd - 1) : 0;
+    out.QLimit =
+        mean > 0 && var > 0 ? var / (2 * mean) * ChiSquareQuantile(2.326, 2 * mean * mean / var) : NaN;
+    for (TQuantStandardRow& row : out.Rows) {
+        row.ResidualOutlier = std::abs(row.Studentised) > 3;
+        row.LeverageOutlier = row.Leverage > out.LeverageLimit;
+        row.QOutlier = std::isfinite(out.QLimit) && row.Q > out.QLimit;
+    }
+}
+
+}  // namespace
+
+std::string QuantStandardsTable(const TQuantMethod& m, size_t analyte,
+                                const std::vector<TQuantStandard>& standards, TQuantStandardsTable& out)
+{
+    out = {};
+    if (analyte >= m.Analytes.size())
+        return "没有这个组分";
+    const TQuantAnalyte& a = m.Analytes[analyte];
+    const TQuantCalibration& c = a.Calibration;
+    if (!c.Done)
+        return "方法尚未校正";
+    if (standards.size() != c.Concentrations.size())
+        return "标准样品与校正时的不符";
+    std::vector<double> conc;
+    for (const TQuantStandard& s : standards) {
+        if (s.Concentrations.size() != m.Analytes.size())
+            return "标准样品的浓度缺失";
+        conc.push_back(s.Concentrations[analyte]);
+    }
+    for (size_t i = 0; i < standards.size(); ++i) {
+        TQuantStandardRow row;
+        row.Known = conc[i];
+        const std::vector<TQuantPrediction> p = PredictQuant(m, standards[i].X, standards[i].Y);
+        row.Predicted = p.size() > analyte && p[analyte].Error.empty() ? p[analyte].Value : NaN;
+        row.Residual = row.Predicted - row.Known;
+        const bool single = a.Measure == EQuantMeasure::Height || a.Measure == EQuantMeasure::Area ||
+                            a.Measure == EQuantMeasure::Ratio;
+        row.Measure = single && i < c.Measures.size() ? c.Measures[i] : NaN;
+        row.Studentised = row.Leverage = row.Q = NaN;
+        out.Rows.push_back(row);
+    }
+    out.QLimit = NaN;
+    if (a.Measure == EQuantMeasure::Pls) {
+        PlsOutliers(a, standards, out);
+        return {};
+    }
+    TQuantFit fit;
+    std::string e;
+    if (a.Measure == EQuantMeasure::MultiBand) {
+        std::vector<std::vector<double>> rows;
+        for (size_t i = 0; i < conc.size(); ++i)
+            rows.emplace_back(c.Measures.begin() + static_cast<long>(i) * c.MeasureCount,
+                              c.Measures.begin() + static_cast<long>(i + 1) * c.MeasureCount);
+        e = FitMultiBand(rows, conc, fit);
+    } else {
+        e = FitUnivariate(a.Fit, conc, c.Measures, fit);
+    }
+    if (!e.empty())
+        return e;
+    out.LeverageLimit = 3.0 * static_cast<double>(fit.Coef.size()) / static_cast<double>(conc.size());
+    for (size_t i = 0; i < out.Rows.size(); ++i) {
+        TQuantStandardRow& row = out.Rows[i];
+        row.Studentised = fit.Studentised[i];
+        row.Leverage = fit.Leverage[i];
+        row.ResidualOutlier = fit.ResidualOutlier[i];
+        row.LeverageOutlier = fit.LeverageOutlier[i];
+    }
+    return {};
+}

@@ -152,3 +152,34 @@ std::string ValidateQuant(const TQuantMethod& method, int analyte, const std::ve
 // Student's t quantile: the t with P(T ≤ t) = p for `df` ≥ 1 degrees of
 // freedom, p in (0, 1).
 double StudentTQuantile(double p, double df);
+
+// One standard as its calibration sees it. The residual is predicted −
+// known, in concentration; a value a measure does not have is NaN.
+struct TQuantStandardRow {
+    double Known = 0;
+    double Measure = 0;  // the height, area or ratio (NaN for MultiBand, PLS)
+    double Predicted = 0;
+    double Residual = 0;
+    double Studentised = 0;  // of the fit (univariate: in the measure)
+    double Leverage = 0;
+    double Q = 0;  // PLS: the spectrum's squared residual off the factors
+    bool ResidualOutlier = false;
+    bool LeverageOutlier = false;
+    bool QOutlier = false;
+};
+
+struct TQuantStandardsTable {
+    std::vector<TQuantStandardRow> Rows;
+    double LeverageLimit = 0;
+    double QLimit = 0;  // PLS; NaN when the residuals give none
+};
+
+// The standards of a calibrated analyte as the fit sees them, the
+// standards being those it was calibrated from. For PLS the leverage is
+// the scores' (1/n + Σ t²/t't), the studentised residual the concentration
+// residual over SEC·sqrt(1 − h), and Q the squared distance of the centred
+// spectrum from its reconstruction by the factors; Q is flagged above the
+// 99 % limit of Box's scaled χ² fitted to the standards' own Q values, the
+// leverage above 3(A + 1)/n as for a fit of A + 1 parameters.
+std::string QuantStandardsTable(const TQuantMethod& m, size_t analyte,
+                                const std::vector<TQuantStandard>& standards, TQuantStandardsTable& out);

@@ -387,6 +387,37 @@ TEST(QuantPls, NoiseGivesTheErrorOfTheExactSolution)
     EXPECT_LT(p.High - p.Low, 20 * expected);
 }
 
+TEST(QuantPls, StandardsTableFlagsASpectrumTheFactorsDoNotHold)
+{
+    // One standard carries a band no other has: its concentrations are
+    // right, but the factors cannot rebuild its spectrum, so its Q stands
+    // out while its leverage and its residual need not.
+    quanttest::TNoise noise(0.001);
+    std::vector<TQuantStandard> s = Design(&noise);
+    for (size_t i = 0; i < s[7].X.size(); ++i)
+        s[7].Y[i] += 0.05 * std::exp(-0.5 * std::pow((s[7].X[i] - 1800) / 10, 2));
+    TQuantMethod m = PlsMethod();
+    m.Analytes[0].MaxFactors = 3;
+    ASSERT_EQ(CalibrateQuantMethod(m, s), "");
+    TQuantStandardsTable t;
+    ASSERT_EQ(QuantStandardsTable(m, 0, s, t), "");
+    ASSERT_EQ(t.Rows.size(), s.size());
+    ASSERT_TRUE(std::isfinite(t.QLimit));
+    for (size_t i = 0; i < s.size(); ++i) {
+        EXPECT_EQ(t.Rows[i].QOutlier, i == 7) << i << " Q " << t.Rows[i].Q << " limit " << t.QLimit;
+        EXPECT_NEAR(t.Rows[i].Residual, t.Rows[i].Predicted - s[i].Concentrations[0], 1e-12);
+        EXPECT_GT(t.Rows[i].Leverage, 1.0 / static_cast<double>(s.size()) - 1e-12);
+    }
+    // The leverages of a mean-centred model with A factors sum to 1 + A.
+    double sum = 0;
+    for (const TQuantStandardRow& r : t.Rows)
+        sum += r.Leverage;
+    EXPECT_NEAR(sum, 1.0 + m.Analytes[0].Calibration.Factors, 1e-9);
+    // Standards other than those it was calibrated from are refused.
+    s.pop_back();
+    EXPECT_NE(QuantStandardsTable(m, 0, s, t), "");
+}
+
 TEST(QuantMultiBand, RegressionUntanglesTheMixture)
 {
     // Heights at the two band centres are linear in both concentrations, so

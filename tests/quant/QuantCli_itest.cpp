@@ -64,6 +64,13 @@ protected:
     fs::path Dir;
 };
 
+bool IsPdf(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    char head[5] = {};
+    return in.read(head, 5) && std::string(head, 5) == "%PDF-";
+}
+
 TEST_F(QuantCli, ABandHeightMethodIsCalibratedValidatedAndPredicts)
 {
     const std::string method = (Dir / "q.zqm").string();
@@ -71,9 +78,11 @@ TEST_F(QuantCli, ABandHeightMethodIsCalibratedValidatedAndPredicts)
     std::string standards;
     for (double c : {0.5, 1.0, 2.0, 4.0})
         standards += " " + Spectrum("std" + std::to_string(c), 0.1 * c, 0.0) + "=" + std::to_string(c);
-    const TRun cal = Cli("calibrate " + method + standards + " --validate " + Spectrum("v1", 0.3, 0) + "=3" +
-                         " --validate " + Spectrum("v2", 0.15, 0) + "=1.5");
+    const TRun cal =
+        Cli("calibrate " + method + standards + " --validate " + Spectrum("v1", 0.3, 0) + "=3" +
+            " --validate " + Spectrum("v2", 0.15, 0) + "=1.5 --report " + (Dir / "cal.pdf").string());
     ASSERT_EQ(cal.Status, 0) << cal.Out;
+    EXPECT_TRUE(IsPdf(Dir / "cal.pdf"));
     // Noise-free standards lie on the line; the statistics are there in the analyte's unit.
     EXPECT_NE(cal.Out.find("R2 1.000000"), std::string::npos) << cal.Out;
     EXPECT_NE(cal.Out.find("LOD "), std::string::npos);
@@ -81,8 +90,10 @@ TEST_F(QuantCli, ABandHeightMethodIsCalibratedValidatedAndPredicts)
     EXPECT_NE(cal.Out.find("validation: 2 samples, RMSEP "), std::string::npos);
 
     const std::string inside = Spectrum("u1", 0.15, 0), above = Spectrum("u2", 0.8, 0);
-    const TRun pred = Cli("predict " + method + " " + inside + " " + above + " --csv");
+    const TRun pred = Cli("predict " + method + " " + inside + " " + above + " --csv --report " +
+                          (Dir / "res.pdf").string());
     ASSERT_EQ(pred.Status, 0) << pred.Out;
+    EXPECT_TRUE(IsPdf(Dir / "res.pdf"));
     const std::vector<std::string> a = Row(pred.Out, inside), b = Row(pred.Out, above);
     ASSERT_EQ(a.size(), 7u) << pred.Out;
     ASSERT_EQ(b.size(), 7u) << pred.Out;
@@ -138,8 +149,8 @@ TEST_F(QuantCli, PlsSeparatesTwoOverlappingBandsAndPredictsAValidationSet)
     for (const std::string analyte : {"a,", "b,"})
         for (const std::string& v : {v1, v2}) {
             const std::vector<std::string> row = Row(cal.Out, analyte + v + ",");
-            ASSERT_EQ(row.size(), 9u) << cal.Out;
-            EXPECT_EQ(row[8], "validation");
+            ASSERT_EQ(row.size(), 10u) << cal.Out;
+            EXPECT_EQ(row[9], "validation");
             EXPECT_LT(std::fabs(std::stod(row[5])), 1e-6) << analyte << v;
         }
     const TRun show = Cli("show " + method);
