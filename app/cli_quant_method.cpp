@@ -1,6 +1,7 @@
 // zq735-cli quant-method: quantitation methods made, shown, calibrated from
 // standard spectra and used on unknowns, with the quant library's numbers.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -14,6 +15,7 @@
 #include "quant/Calibration.h"
 #include "quant/NDTable.h"
 #include "quant/QuantMethod.h"
+#include "quant/QuantSpectrum.h"
 #include "quant/QuantWorkingCurve.h"
 #include "report/QuantReport.h"
 
@@ -80,24 +82,6 @@ bool Numbers(const std::string& s, char by, std::vector<double>& out)
     return true;
 }
 
-// "B,X1,X2" (a band and its baseline points).
-bool Band(const std::string& s, TQuantBand& band)
-{
-    std::vector<double> v;
-    if (!Numbers(s, ',', v) || v.size() != 3)
-        return false;
-    band = {v[0], v[1], v[2]};
-    return true;
-}
-
-bool Range(const std::string& s, TQuantRange& r)
-{
-    // The second number may not start with '-': ranges are positive wavenumbers.
-    const size_t dash = s.find('-', 1);
-    return dash != std::string::npos && cli::ParseNumber(s.substr(0, dash), r.From) &&
-           cli::ParseNumber(s.substr(dash + 1), r.To);
-}
-
 bool FitOf(const std::string& s, EQuantFit& fit)
 {
     for (EQuantFit f : {EQuantFit::Linear, EQuantFit::Origin, EQuantFit::Weighted, EQuantFit::Quadratic})
@@ -115,16 +99,10 @@ int ReadSpectrum(const std::string& path, std::vector<double>& x, std::vector<do
     TScanDateTime date;
     if (const int r = cli::ReadCurve(path, 1, curve, date, command); r != ExitOk)
         return r;
-    if (curve.Params.Mode == 2 || curve.Params.ScanMode == 2 || curve.Count() < 2) {
-        std::fprintf(stderr,
-                     "zq735-cli: quant-method %s: %s: a method takes a wavenumber scan in %%T or Abs\n",
-                     command, path.c_str());
+    if (const std::string why = QuantSpectrumOf(curve, x, y); !why.empty()) {
+        std::fprintf(stderr, "zq735-cli: quant-method %s: %s: %s\n", command, path.c_str(), why.c_str());
         return ExitUsage;
     }
-    if (curve.Params.Mode == 0)
-        TransmittanceToAbsorbance(curve.Values.data(), curve.Count());
-    x = CurveAbscissas(curve);
-    y = CurveValues(curve);
     return ExitOk;
 }
 
@@ -237,31 +215,19 @@ int New(const std::vector<std::string>& args)
         if (m.Analytes.empty())
             return Usage(usage);
         TQuantAnalyte& an = m.Analytes.back();
-        TQuantBand b;
-        std::vector<double> n;
         bool ok = true;
-        if (a == "--height") {
-            an.Measure = EQuantMeasure::Height;
-            ok = Band(v, b);
-            an.Bands = {b};
-        } else if (a == "--area") {
-            an.Measure = EQuantMeasure::Area;
-            ok = Numbers(v, ',', n) && n.size() == 2;
-            if (ok)
-                an.Bands = {{(n[0] + n[1]) / 2, n[0], n[1]}};
-        } else if (a == "--ratio" || a == "--bands") {
-            an.Measure = a == "--ratio" ? EQuantMeasure::Ratio : EQuantMeasure::MultiBand;
-            an.Bands.clear();
-            for (const std::string& p : Split(v, '/')) {
-                ok = ok && Band(p, b);
-                an.Bands.push_back(b);
-            }
-        } else if (a == "--pls") {
-            an.Measure = EQuantMeasure::Pls;
-            ok = Range(v, an.Region);
+        const std::pair<const char*, EQuantMeasure> measures[] = {{"--height", EQuantMeasure::Height},
+                                                                  {"--area", EQuantMeasure::Area},
+                                                                  {"--ratio", EQuantMeasure::Ratio},
+                                                                  {"--bands", EQuantMeasure::MultiBand},
+                                                                  {"--pls", EQuantMeasure::Pls}};
+        const auto measure = std::find_if(std::begin(measures), std::end(measures),
+                                          [&](const auto& e) { return a == e.first; });
+        if (measure != std::end(measures)) {
+            ok = ParseQuantMeasure(measure->second, v, an).empty();
         } else if (a == "--exclude") {
             TQuantRange r;
-            ok = Range(v, r);
+            ok = ParseQuantRange(v, r);
             an.Excluded.push_back(r);
         } else if (a == "--factors") {
             ok = cli::ParseInt(v, 1, QuantMaxFactors, an.MaxFactors);

@@ -571,3 +571,136 @@ std::string ReadQuantMethod(const std::string& path, TQuantMethod& m)
     }
     return ParseQuantMethod(std::string(bytes.begin(), bytes.end()), m);
 }
+
+namespace {
+
+std::vector<std::string> SplitText(const std::string& s, char by)
+{
+    std::vector<std::string> parts;
+    size_t begin = 0;
+    while (true) {
+        const size_t end = s.find(by, begin);
+        parts.push_back(s.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+        if (end == std::string::npos)
+            return parts;
+        begin = end + 1;
+    }
+}
+
+// A decimal number of the C locale, blanks around it allowed; no "inf", "nan", hex.
+bool MeasureNumber(std::string s, double& v)
+{
+    const size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
+    if (b == std::string::npos)
+        return false;
+    s = s.substr(b, e - b + 1);
+    const char* first = s.data();
+    const char* const last = first + s.size();
+    if (*first == '+')
+        ++first;
+    double d = 0;
+    const auto [end, ec] = std::from_chars(first, last, d, std::chars_format::general);
+    if (first == last || ec != std::errc() || end != last || !std::isfinite(d))
+        return false;
+    v = d;
+    return true;
+}
+
+bool MeasureNumbers(const std::string& s, std::vector<double>& out)
+{
+    out.clear();
+    for (const std::string& p : SplitText(s, ',')) {
+        double v = 0;
+        if (!MeasureNumber(p, v))
+            return false;
+        out.push_back(v);
+    }
+    return true;
+}
+
+std::string Shortest(double v)
+{
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+bool ParseQuantRange(const std::string& text, TQuantRange& r)
+{
+    // The second number may not start with '-': ranges are positive wavenumbers.
+    const size_t dash = text.find('-', 1);
+    return dash != std::string::npos && MeasureNumber(text.substr(0, dash), r.From) &&
+           MeasureNumber(text.substr(dash + 1), r.To);
+}
+
+std::string ParseQuantMeasure(EQuantMeasure measure, const std::string& text, TQuantAnalyte& a)
+{
+    TQuantAnalyte out = a;
+    out.Measure = measure;
+    out.Bands.clear();
+    std::vector<double> n;
+    bool ok = true;
+    switch (measure) {
+        case EQuantMeasure::Height:
+            ok = MeasureNumbers(text, n) && n.size() == 3;
+            if (ok)
+                out.Bands = {{n[0], n[1], n[2]}};
+            break;
+        case EQuantMeasure::Area:
+            ok = MeasureNumbers(text, n) && n.size() == 2;
+            if (ok)
+                out.Bands = {{(n[0] + n[1]) / 2, n[0], n[1]}};
+            break;
+        case EQuantMeasure::Ratio:
+        case EQuantMeasure::MultiBand:
+            for (const std::string& p : SplitText(text, '/')) {
+                ok = ok && MeasureNumbers(p, n) && n.size() == 3 && out.Bands.size() < QuantMaxBands;
+                if (ok)
+                    out.Bands.push_back({n[0], n[1], n[2]});
+            }
+            ok = ok && (measure == EQuantMeasure::MultiBand || out.Bands.size() == 2);
+            break;
+        case EQuantMeasure::Pls: {
+            const std::vector<std::string> parts = SplitText(text, ';');
+            ok = ParseQuantRange(parts[0], out.Region) && parts.size() <= QuantMaxExcluded + 1u;
+            out.Excluded.clear();
+            for (size_t i = 1; ok && i < parts.size(); ++i) {
+                TQuantRange r;
+                ok = ParseQuantRange(parts[i], r);
+                out.Excluded.push_back(r);
+            }
+            break;
+        }
+    }
+    if (!ok)
+        return "“" + text + "”不是" +
+               (measure == EQuantMeasure::Pls ? "“起-止;除去起-止…”" : "“谱带,基线点1,基线点2”") + "的形式";
+    a = std::move(out);
+    return {};
+}
+
+std::string FormatQuantMeasure(const TQuantAnalyte& a)
+{
+    const auto band = [](const TQuantBand& b) {
+        return Shortest(b.Band) + "," + Shortest(b.Base1) + "," + Shortest(b.Base2);
+    };
+    std::string t;
+    switch (a.Measure) {
+        case EQuantMeasure::Height:
+        case EQuantMeasure::Ratio:
+        case EQuantMeasure::MultiBand:
+            for (size_t i = 0; i < a.Bands.size(); ++i)
+                t += (i ? "/" : "") + band(a.Bands[i]);
+            return t;
+        case EQuantMeasure::Area:
+            return a.Bands.empty() ? t : Shortest(a.Bands[0].Base1) + "," + Shortest(a.Bands[0].Base2);
+        case EQuantMeasure::Pls:
+            t = Shortest(a.Region.From) + "-" + Shortest(a.Region.To);
+            for (const TQuantRange& r : a.Excluded)
+                t += ";" + Shortest(r.From) + "-" + Shortest(r.To);
+            return t;
+    }
+    return t;
+}

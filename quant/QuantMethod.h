@@ -127,3 +127,14 @@ std::string ReadQuantMethod(const std::string& path, TQuantMethod& m);
 
 const char* QuantMeasureName(EQuantMeasure m);
 const char* QuantFitName(EQuantFit f);
+
+// The measure's settings as one text, the words the cli takes after
+// --height, --area, --ratio, --bands and --pls and the method window shows:
+//  Height "B,X1,X2"; Area "X1,X2"; Ratio "B,X1,X2/B2,Y1,Y2";
+//  MultiBand "B,X1,X2/B,X1,X2/..."; Pls "FROM-TO", then ";A-B" for each
+//  range left out. Parse sets the measure, its bands or region (and
+//  exclusions); it returns an empty string or what is not understood.
+std::string ParseQuantMeasure(EQuantMeasure measure, const std::string& text, TQuantAnalyte& a);
+std::string FormatQuantMeasure(const TQuantAnalyte& a);
+// "FROM-TO" of positive wavenumbers.
+bool ParseQuantRange(const std::string& text, TQuantRange& r);

@@ -187,3 +187,36 @@ TEST(QuantMethodFile, WriterRefusesWhatItCouldNotReadBack)
 }
 
 }  // namespace
+
+TEST(QuantMeasureText, ReadsWhatItWritesAndRefusesTheRest)
+{
+    const std::pair<EQuantMeasure, const char*> good[] = {
+        {EQuantMeasure::Height, "798,820,760"},
+        {EQuantMeasure::Area, "820,760"},
+        {EQuantMeasure::Ratio, "1700,1900,1500/1650.5,1900,1500"},
+        {EQuantMeasure::MultiBand, "1700,1900,1500/1650,1900,1500/1400,1500,1300"},
+        {EQuantMeasure::Pls, "1800-600;1610-1590;1200-1100"},
+    };
+    for (const auto& [measure, text] : good) {
+        TQuantAnalyte a;
+        ASSERT_EQ(ParseQuantMeasure(measure, text, a), "") << text;
+        EXPECT_EQ(a.Measure, measure);
+        EXPECT_EQ(FormatQuantMeasure(a), text);
+    }
+    const std::pair<EQuantMeasure, const char*> bad[] = {
+        {EQuantMeasure::Height, "798,820"},
+        {EQuantMeasure::Height, "798,820,nan"},
+        {EQuantMeasure::Area, "820"},
+        {EQuantMeasure::Ratio, "1700,1900,1500"},
+        {EQuantMeasure::MultiBand, "1700,1900/"},
+        {EQuantMeasure::Pls, "1800"},
+        {EQuantMeasure::Pls, "1800-600;x"},
+        {EQuantMeasure::Height, ""},
+    };
+    for (const auto& [measure, text] : bad) {
+        TQuantAnalyte a;
+        a.Bands = {{1, 2, 3}};
+        EXPECT_NE(ParseQuantMeasure(measure, text, a), "") << text;
+        EXPECT_EQ(a.Bands.size(), 1u) << "a refused text leaves the analyte as it was";
+    }
+}
