@@ -44,6 +44,7 @@
 #include "ui/FormSysInitInfo.h"
 #include "ui/FormSysReset.h"
 #include "ui/FrmND.h"
+#include "ui/FrmQuantMethod.h"
 #include "ui/InstrumentReadout.h"
 #include "ui/Messages.h"
 #include "ui/NumericText.h"
@@ -162,6 +163,13 @@ void TForm1::CreateDialogs()
     // graph's current spectrum for "从谱图取值".
     auto* frmND = new TFrmND([this] { return Graph(); }, this);
     connect(N6, &QAction::triggered, frmND, &TFrmND::Execute);
+    // Methods, calibrations and predictions over several spectra at once.
+    TQuantMethodHost quant;
+    quant.Folder = DataFolder();
+    quant.GraphCurves = [this] { return FModel ? FModel->SnapshotCurves() : std::vector<TDocCurve>{}; };
+    quant.CurrentCurve = [this] { return CurrentCurveData(); };
+    FQuantMethod = new TFrmQuantMethod(std::move(quant), this);
+    connect(mnQuantMethod, &QAction::triggered, FQuantMethod, &TFrmQuantMethod::Open);
     FFormPrntSetting = new TFormPrntSetting(this);
     ConnectPrintLists();
 }
@@ -242,6 +250,7 @@ void TForm1::CreateMenus()
     // Shown, unlike the layout this menu comes from: hidden, the quantitative
     // window could never be reached.
     N6 = MenuItem(measure, "N6", QStringLiteral("浓度测量"));
+    mnQuantMethod = MenuItem(measure, "mnQuantMethod", QStringLiteral("定量方法"));
 
     QMenu* process = bar->addMenu(QStringLiteral("谱线处理"));
     process->menuAction()->setObjectName(QStringLiteral("mnProcess"));

@@ -93,6 +93,7 @@ struct TForm1Options {
 };
 
 class TArchivePresenter;
+class TFrmQuantMethod;
 class QMenuBar;
 
 class TForm1 : public QMainWindow {
@@ -116,6 +117,9 @@ public:
     TSpImage* Surface() const { return FSurface.get(); }
     TPlotWidget* Plot() const { return FPlot; }
     TArchivePresenter* Archive() const { return FArchive; }
+    TFrmQuantMethod* QuantMethodWindow() const { return FQuantMethod; }
+    // The current curve with its record, as data; none without one.
+    std::optional<TDocCurve> CurrentCurveData();
     TStepPreview* StepPreview() const { return FStepPreview; }
 
     // --- state read elsewhere ---------------------------------------------------
@@ -295,6 +299,7 @@ private:
     std::unique_ptr<TStatusPresenter> FStatus;
     // The "谱库" menu and automatic archiving; a child of the window.
     TArchivePresenter* FArchive = nullptr;
+    TFrmQuantMethod* FQuantMethod = nullptr;
     void CreateArchive();
     void CreateArchiveMenu(QMenuBar* bar);
     // The "高级处理" menu: the processing steps on the real abscissa.
@@ -448,6 +453,7 @@ private:
     QAction* mnScan = nullptr;
     QAction* mnBGScan = nullptr;
     QAction* N6 = nullptr;
+    QAction* mnQuantMethod = nullptr;
     // Menu "谱线处理"
     QAction* mnUndo = nullptr;
     QAction* muBKEmd = nullptr;

@@ -38,6 +38,16 @@ void TForm1::CreateArchiveMenu(QMenuBar* bar)
         item("mnArchiveSettings", QStringLiteral("谱库设置..."), &TArchivePresenter::EditSettings);
 }
 
+std::optional<TDocCurve> TForm1::CurrentCurveData()
+{
+    if (!FModel || !FGraph || FGraph->CurrentIndex() < 0)
+        return std::nullopt;
+    std::vector<TDocCurve> curves = FModel->SnapshotCurves(FGraph->CurrentIndex());
+    if (curves.empty() || curves.front().Values.empty())
+        return std::nullopt;
+    return std::move(curves.front());
+}
+
 void TForm1::CreateArchive()
 {
     auto* label = new QLabel(statusBar());
@@ -51,14 +61,7 @@ void TForm1::CreateArchive()
     host.DataFolder = DataFolder().toStdString();
     host.GivenLocation = Options.ArchiveLocation;
     host.Instrument = "ZQ735" + (Options.FixedDevice.empty() ? std::string() : " " + Options.FixedDevice);
-    host.CurrentCurve = [this]() -> std::optional<TDocCurve> {
-        if (!FModel || !FGraph || FGraph->CurrentIndex() < 0)
-            return std::nullopt;
-        std::vector<TDocCurve> curves = FModel->SnapshotCurves(FGraph->CurrentIndex());
-        if (curves.empty() || curves.front().Values.empty())
-            return std::nullopt;
-        return std::move(curves.front());
-    };
+    host.CurrentCurve = [this] { return CurrentCurveData(); };
     host.Date = [this] { return FScanDateTime; };
     host.AddCurve = [this](const TDocCurve& curve, std::string& error) {
         if (!FModel) {

@@ -19,6 +19,7 @@
 #include "ui/DlgWaiting.h"
 #include "ui/FormSysInitInfo.h"
 #include "ui/FormSysReset.h"
+#include "ui/FrmQuantMethod.h"
 #include "ui/InstrumentReadout.h"
 #include "ui/MainWindow.h"
 #include "ui/Messages.h"
@@ -122,11 +123,14 @@ void TForm1::OnCurveData(intptr_t wParam, intptr_t lParam)
         curve->DrawNew();
         FPlot->update();
     }
-    // A sample measured to its end goes into the archive as it is now.
-    if (wParam == CurveDataSampleMeasured && slot >= 0 && FArchive && FModel) {
+    // A sample measured to its end goes into the archive as it is now
+    // and, with "扫描后计算" on, into the method window's results.
+    if (wParam == CurveDataSampleMeasured && slot >= 0 && FModel) {
         const std::vector<TDocCurve> scanned = FModel->SnapshotCurves(slot);
-        if (!scanned.empty())
+        if (!scanned.empty() && FArchive)
             FArchive->Scanned(scanned.front(), FScanDateTime);
+        if (!scanned.empty() && FQuantMethod)
+            FQuantMethod->Scanned(scanned.front());
     }
 }
 
