@@ -190,8 +190,11 @@ void TFrmQuantMethod::BuildTabs()
     tbQmAnalytes =
         Table("tbQmAnalytes", {QStringLiteral("组分"), QStringLiteral("单位"), QStringLiteral("测量方式"),
                                QStringLiteral("谱带,基线点1,基线点2 / PLS 区间"), QStringLiteral("拟合"),
-                               QStringLiteral("最多因子"), QStringLiteral("交叉验证折数")});
-    tbQmAnalytes->setColumnWidth(ColBands, 260);
+                               QStringLiteral("最多因子"), QStringLiteral("验证折数")});
+    for (const auto& [col, width] :
+         {std::pair{ColName, 110}, std::pair{ColUnit, 60}, std::pair{ColMeasure, 110},
+          std::pair{ColBands, 250}, std::pair{ColFit, 140}, std::pair{ColFactors, 70}})
+        tbQmAnalytes->setColumnWidth(col, width);
     connect(tbQmAnalytes, &QTableWidget::cellChanged, this, [this](int, int col) {
         if (col == ColName || col == ColUnit)
             SyncConcentrationColumns();
