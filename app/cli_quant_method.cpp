@@ -57,31 +57,6 @@ int Refused(const char* what, const std::string& why)
     return ExitUsage;
 }
 
-std::vector<std::string> Split(const std::string& s, char by)
-{
-    std::vector<std::string> parts;
-    size_t begin = 0;
-    while (true) {
-        const size_t end = s.find(by, begin);
-        parts.push_back(s.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
-        if (end == std::string::npos)
-            return parts;
-        begin = end + 1;
-    }
-}
-
-bool Numbers(const std::string& s, char by, std::vector<double>& out)
-{
-    out.clear();
-    for (const std::string& p : Split(s, by)) {
-        double v = 0;
-        if (!cli::ParseNumber(p, v))
-            return false;
-        out.push_back(v);
-    }
-    return true;
-}
-
 bool FitOf(const std::string& s, EQuantFit& fit)
 {
     for (EQuantFit f : {EQuantFit::Linear, EQuantFit::Origin, EQuantFit::Weighted, EQuantFit::Quadratic})
@@ -111,7 +86,7 @@ int ReadStandard(const std::string& word, size_t analytes, TQuantStandard& s, st
                  const char* command)
 {
     const size_t eq = word.rfind('=');
-    if (eq == std::string::npos || eq == 0 || !Numbers(word.substr(eq + 1), ',', s.Concentrations) ||
+    if (eq == std::string::npos || eq == 0 || !ParseQuantNumbers(word.substr(eq + 1), s.Concentrations) ||
         s.Concentrations.size() != analytes) {
         std::fprintf(stderr, "zq735-cli: quant-method %s: '%s': give FILE=C with %zu concentration(s)\n",
                      command, word.c_str(), analytes);

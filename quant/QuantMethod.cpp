@@ -606,18 +606,6 @@ bool MeasureNumber(std::string s, double& v)
     return true;
 }
 
-bool MeasureNumbers(const std::string& s, std::vector<double>& out)
-{
-    out.clear();
-    for (const std::string& p : SplitText(s, ',')) {
-        double v = 0;
-        if (!MeasureNumber(p, v))
-            return false;
-        out.push_back(v);
-    }
-    return true;
-}
-
 std::string Shortest(double v)
 {
     char buf[32];
@@ -626,6 +614,20 @@ std::string Shortest(double v)
 }
 
 }  // namespace
+
+bool ParseQuantNumbers(const std::string& text, std::vector<double>& out)
+{
+    out.clear();
+    for (const std::string& p : SplitText(text, ',')) {
+        double v = 0;
+        if (!MeasureNumber(p, v)) {
+            out.clear();
+            return false;
+        }
+        out.push_back(v);
+    }
+    return true;
+}
 
 bool ParseQuantRange(const std::string& text, TQuantRange& r)
 {
@@ -644,19 +646,19 @@ std::string ParseQuantMeasure(EQuantMeasure measure, const std::string& text, TQ
     bool ok = true;
     switch (measure) {
         case EQuantMeasure::Height:
-            ok = MeasureNumbers(text, n) && n.size() == 3;
+            ok = ParseQuantNumbers(text, n) && n.size() == 3;
             if (ok)
                 out.Bands = {{n[0], n[1], n[2]}};
             break;
         case EQuantMeasure::Area:
-            ok = MeasureNumbers(text, n) && n.size() == 2;
+            ok = ParseQuantNumbers(text, n) && n.size() == 2;
             if (ok)
                 out.Bands = {{(n[0] + n[1]) / 2, n[0], n[1]}};
             break;
         case EQuantMeasure::Ratio:
         case EQuantMeasure::MultiBand:
             for (const std::string& p : SplitText(text, '/')) {
-                ok = ok && MeasureNumbers(p, n) && n.size() == 3 && out.Bands.size() < QuantMaxBands;
+                ok = ok && ParseQuantNumbers(p, n) && n.size() == 3 && out.Bands.size() < QuantMaxBands;
                 if (ok)
                     out.Bands.push_back({n[0], n[1], n[2]});
             }

@@ -136,5 +136,8 @@ const char* QuantFitName(EQuantFit f);
 //  exclusions); it returns an empty string or what is not understood.
 std::string ParseQuantMeasure(EQuantMeasure measure, const std::string& text, TQuantAnalyte& a);
 std::string FormatQuantMeasure(const TQuantAnalyte& a);
+// Numbers separated by commas (the C locale's decimal numbers; no "inf",
+// "nan" or hex); false, with `out` cleared, when one is not a number.
+bool ParseQuantNumbers(const std::string& text, std::vector<double>& out);
 // "FROM-TO" of positive wavenumbers.
 bool ParseQuantRange(const std::string& text, TQuantRange& r);

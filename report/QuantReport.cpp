@@ -25,11 +25,7 @@ QString Q(const std::string& s)
 
 std::string Num(double v, const char* format = "%.6g")
 {
-    if (!std::isfinite(v))
-        return "-";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, v);
-    return buf;
+    return QuantNumberText(v, format);
 }
 
 QFont FontPt(double points, bool bold = false)
@@ -575,6 +571,15 @@ std::string BaseName(const std::string& s)
 }
 
 }  // namespace
+
+std::string QuantNumberText(double v, const char* format)
+{
+    if (!std::isfinite(v))
+        return "-";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, v);
+    return buf;
+}
 
 std::string QuantMeasureText(const TQuantAnalyte& a)
 {

@@ -37,6 +37,9 @@ struct TQuantResultsReport {
     std::string Date;
 };
 
+// A number as the reports and the method window print it ("-" for none).
+std::string QuantNumberText(double v, const char* format = "%.6g");
+
 // The method's analyte measure in words, as the reports and the method
 // window show it (UTF-8).
 std::string QuantMeasureText(const TQuantAnalyte& a);

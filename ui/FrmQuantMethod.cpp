@@ -40,11 +40,7 @@ QString Q(const std::string& s)
 
 std::string Num(double v, const char* format = "%.6g")
 {
-    if (!std::isfinite(v))
-        return "-";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, v);
-    return buf;
+    return QuantNumberText(v, format);
 }
 
 QComboBox* Combo(const char* const* names, int n, int current)
