@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "document/ScanDate.h"
@@ -37,6 +38,8 @@ constexpr int kFloatExponent = -128;  // 0x80 as a signed byte
 // An integer exponent beyond this scales a 32-bit fraction past 1e19 or
 // below 1e-29: no spectrum is written so, a damaged byte is.
 constexpr int kMaxExponent = 64;
+// Abscissas beyond this are damage; it keeps every later float of them finite.
+constexpr double kMaxFileAbscissa = 1e30;
 
 // X type codes.
 constexpr std::uint8_t kXArbitrary = 0, kXWavenumber = 1, kXMicrometres = 2, kXNanometres = 3, kXSeconds = 4,
@@ -134,8 +137,10 @@ bool ReadOrdinates(const TBytes& b, std::size_t& at, std::size_t n, int exponent
 bool CheckCount(double n, std::size_t k, std::string& error)
 {
     if (!(n >= 1) || n > static_cast<double>(MaxSpectrumPoints) || n != std::floor(n)) {
-        error = Nth(k) + "的点数 " + (std::isfinite(n) ? std::to_string(static_cast<long long>(n)) : "?") +
-                " 不在 1 至 " + std::to_string(MaxSpectrumPoints) + " 之间，文件已损坏";
+        char count[32];
+        std::snprintf(count, sizeof count, "%.10g", n);
+        error = Nth(k) + "的点数 " + count + " 不在 1 至 " + std::to_string(MaxSpectrumPoints) +
+                " 之间，文件已损坏";
         return false;
     }
     return true;
@@ -368,6 +373,10 @@ bool ToSpectrum(const THeader& h, TSub& sub, std::size_t k, const std::string& t
         TSpectrumPart part;
         part.FirstX = sub.First * xScale;
         part.LastX = sub.Last * xScale;
+        if (!(std::fabs(part.FirstX) <= kMaxFileAbscissa && std::fabs(part.LastX) <= kMaxFileAbscissa)) {
+            error = where + "起止横坐标超出范围，文件已损坏";
+            return false;
+        }
         if (sub.Y.size() > 1 && part.FirstX == part.LastX) {
             error = where + "起止横坐标相同";
             return false;
@@ -394,6 +403,10 @@ bool ToSpectrum(const THeader& h, TSub& sub, std::size_t k, const std::string& t
                 v = (h.XType == kXMicrometres ? 1e4 : 1e7) / v;
             } else {
                 v *= xScale;
+            }
+            if (!(std::fabs(v) <= kMaxFileAbscissa)) {
+                error = where + "横坐标超出范围，文件已损坏";
+                return false;
             }
         }
         if (!PartsFromPoints(x, sub.Y, s.Parts, error)) {
