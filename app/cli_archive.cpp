@@ -429,16 +429,15 @@ const bool Registered =
                    "  archive export ID -o FILE.ir\n"
                    "                          an archived spectrum as a file (.ir, .jdx, .csv or .spc)\n",
                    &RunArchive}) &&
-    cli::Register(
-        {"library",
-         "  library import DIR --name NAME\n"
-         "                          every .ir, .jdx/.dx, .csv and .spc of DIR into a library (exit 1\n"
-         "                          when some files were skipped; the rest go in)\n"
-         "  library list            the libraries and how many spectra each holds\n"
-         "  library search FILE [--curve N] [--library NAME] [--measure corr|dcorr|euclid]\n"
-         "       [--top N] [--region A-B ...] [--keep-co2] [--csv]\n"
-         "                          the best matches (HQI 0-100) in a library or the archive\n",
-         &RunLibrary}) &&
+    cli::Register({"library",
+                   "  library import DIR --name NAME\n"
+                   "                          every .ir, .jdx/.dx, .csv and .spc of DIR into a library\n"
+                   "                          (exit 1 when some files were skipped; the rest go in)\n"
+                   "  library list            the libraries and how many spectra each holds\n"
+                   "  library search FILE [--curve N] [--library NAME] [--measure corr|dcorr|euclid]\n"
+                   "       [--top N] [--region A-B ...] [--keep-co2] [--csv]\n"
+                   "                          the best matches (HQI 0-100) in a library or the archive\n",
+                   &RunLibrary}) &&
     cli::Register({"identity",
                    "  identity FILE --reference ID|NAME [--threshold T] [--curve N] [--measure M]\n"
                    "                          QC identity test: exit 0 when the HQI reaches T (95)\n",
