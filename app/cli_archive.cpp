@@ -153,7 +153,7 @@ int ArchiveExport(const std::vector<std::string>& args)
     }
     int id = 0;
     if (out.empty() || !cli::ParseInt(idText, 1, 2000000000, id))
-        return Usage("archive export ID -o FILE.ir|FILE.jdx|FILE.csv");
+        return Usage("archive export ID -o FILE.ir|FILE.jdx|FILE.csv|FILE.spc");
     auto archive = OpenArchive();
     if (!archive)
         return ExitUsage;
@@ -427,12 +427,12 @@ const bool Registered =
                    "       [--mode T|A|E] [--library NAME]\n"
                    "                          archived spectra: id, date, mode, points, name, batch, file\n"
                    "  archive export ID -o FILE.ir\n"
-                   "                          an archived spectrum as a file (.ir, .jdx or .csv)\n",
+                   "                          an archived spectrum as a file (.ir, .jdx, .csv or .spc)\n",
                    &RunArchive}) &&
     cli::Register({"library",
                    "  library import DIR --name NAME\n"
-                   "                          every .ir, .jdx/.dx and .csv of DIR into a library (exit 1\n"
-                   "                          when some files were skipped; the rest go in)\n"
+                   "                          every .ir, .jdx/.dx, .csv and .spc of DIR into a library\n"
+                   "                          (exit 1 when some files were skipped; the rest go in)\n"
                    "  library list            the libraries and how many spectra each holds\n"
                    "  library search FILE [--curve N] [--library NAME] [--measure corr|dcorr|euclid]\n"
                    "       [--top N] [--region A-B ...] [--keep-co2] [--csv]\n"

@@ -1,4 +1,4 @@
-// zq735-cli export FILE.ir [--curve N] --jcamp|--csv [--affn] [-o OUT]
+// zq735-cli export FILE.ir [--curve N] --jcamp|--csv|--spc [--affn] [-o OUT]
 
 #include <cstdio>
 
@@ -17,9 +17,9 @@ int RunExport(const std::vector<std::string>& args)
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (a == "--jcamp" || a == "--csv") {
+        if (a == "--jcamp" || a == "--csv" || a == "--spc") {
             if (!format.empty() && format != a) {
-                std::fprintf(stderr, "zq735-cli: export: --jcamp or --csv, not both\n");
+                std::fprintf(stderr, "zq735-cli: export: one of --jcamp, --csv and --spc\n");
                 return cli::ExitUsage;
             }
             format = a;
@@ -37,7 +37,7 @@ int RunExport(const std::vector<std::string>& args)
         }
     }
     if (in.empty() || format.empty()) {
-        std::fprintf(stderr, "zq735-cli: usage: export FILE.ir [--curve N] --jcamp|--csv [-o OUT]\n");
+        std::fprintf(stderr, "zq735-cli: usage: export FILE.ir [--curve N] --jcamp|--csv|--spc [-o OUT]\n");
         return cli::ExitUsage;
     }
     TSpectrumDocument doc;
@@ -51,8 +51,10 @@ int RunExport(const std::vector<std::string>& args)
     }
     std::string text, error;
     if (!ExportText(CurvesOfDocument(doc, slot), doc.Date,
-                    format == "--csv" ? TExportFormat::Csv : TExportFormat::Jcamp, text, error,
-                    affn ? TJcampForm::Affn : TJcampForm::DifDup)) {
+                    format == "--csv"   ? TExportFormat::Csv
+                    : format == "--spc" ? TExportFormat::Spc
+                                        : TExportFormat::Jcamp,
+                    text, error, affn ? TJcampForm::Affn : TJcampForm::DifDup)) {
         std::fprintf(stderr, "zq735-cli: %s: %s\n", in.c_str(), error.c_str());
         return cli::ExitUsage;
     }
@@ -70,10 +72,10 @@ int RunExport(const std::vector<std::string>& args)
 
 const bool Registered =
     cli::Register({"export",
-                   "  export FILE.ir [--curve N] --jcamp|--csv [--affn] [-o OUT]\n"
+                   "  export FILE.ir [--curve N] --jcamp|--csv|--spc [--affn] [-o OUT]\n"
                    "                          every curve, or curve N, to OUT or standard output (several\n"
-                   "                          curves: one compound JCAMP-DX file, or CSV column pairs when\n"
-                   "                          their abscissas differ);\n"
+                   "                          curves: one compound JCAMP-DX file, CSV column pairs when\n"
+                   "                          their abscissas differ, or one multifile SPC);\n"
                    "                          --affn: JCAMP-DX ordinates as plain numbers, not compressed\n",
                    &RunExport});
 

@@ -1,4 +1,4 @@
-// zq735-cli import FILE.jdx|FILE.csv -o FILE.ir
+// zq735-cli import FILE.jdx|FILE.csv|FILE.spc -o FILE.ir
 
 #include <cstdio>
 
@@ -24,13 +24,14 @@ int RunImport(const std::vector<std::string>& args)
         }
     }
     if (in.empty() || out.empty()) {
-        std::fprintf(stderr, "zq735-cli: usage: import FILE.jdx|FILE.csv -o FILE.ir\n");
+        std::fprintf(stderr, "zq735-cli: usage: import FILE.jdx|FILE.csv|FILE.spc -o FILE.ir\n");
         return cli::ExitUsage;
     }
     TSpectrumDocument doc;
     std::vector<int> added;
     // The measurement's date comes along when the file names one.
-    if (const TReadStatus status = ReadIntoDocument(doc, in, ImportKindOf(in), &added); !status.Ok()) {
+    const TReadStatus status = ReadIntoDocument(doc, in, ImportKindOf(in), &added);
+    if (!status.Ok()) {
         // A file holding what no spectrum file can (too many points or
         // curves, abscissas beyond any scale) is a bad file for this program.
         if (status.Unfit)
@@ -39,6 +40,9 @@ int RunImport(const std::vector<std::string>& args)
             std::fprintf(stderr, "zq735-cli: %s\n", status.Error.c_str());
         return cli::ExitUsage;
     }
+    // A multifile SPC with more spectra than a spectrum file has slots.
+    if (!status.LeftOut.empty())
+        std::fprintf(stderr, "zq735-cli: %s: %s\n", in.c_str(), status.LeftOut.c_str());
     if (WriteSpectrumFile(out, doc) != 0) {
         std::fprintf(stderr, "zq735-cli: 无法存储文件 %s\n", out.c_str());
         return cli::ExitUsage;
@@ -50,8 +54,9 @@ int RunImport(const std::vector<std::string>& args)
 
 const bool Registered =
     cli::Register({"import",
-                   "  import FILE.jdx|FILE.csv -o FILE.ir\n"
-                   "                          a JCAMP-DX or CSV file as a spectrum file\n",
+                   "  import FILE.jdx|FILE.csv|FILE.spc -o FILE.ir\n"
+                   "                          a JCAMP-DX, CSV or SPC file as a spectrum file (of a\n"
+                   "                          multifile SPC the first 20 spectra, the rest named)\n",
                    &RunImport});
 
 }  // namespace

@@ -38,7 +38,7 @@ const char* const Usage =
     "usage: zq735 [--simulate [--sim-speed N] [--sim-sample FILE]] [--port DEVICE] [--archive LOCATION]\n"
     "             [FILE...]\n"
     "\n"
-    "  FILE                  spectrum files (.ir) to open, JCAMP-DX (.jdx, .dx) or CSV files to import\n"
+    "  FILE                  spectrum files (.ir) to open, JCAMP-DX (.jdx, .dx), CSV or SPC files to import\n"
     "  --simulate            use the built-in simulated instrument\n"
     "    --sim-speed N       its pace as a factor over the real link (default 1)\n"
     "    --sim-sample FILE   sample in its beam: a %T file, 'empty', 'quartz:MG' (a KBr\n"

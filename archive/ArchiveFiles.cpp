@@ -67,7 +67,8 @@ bool ArchivableFiles(const std::string& folder, std::vector<std::string>& paths,
     paths.clear();
     for (const QString& n : all) {
         const QString suffix = QFileInfo(n).suffix().toLower();
-        if (suffix == "ir" || suffix == "jdx" || suffix == "dx" || suffix == "jcamp" || suffix == "csv")
+        if (suffix == "ir" || suffix == "jdx" || suffix == "dx" || suffix == "jcamp" || suffix == "csv" ||
+            suffix == "spc")
             paths.push_back(dir.filePath(n).toStdString());
     }
     return true;

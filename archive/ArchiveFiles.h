@@ -1,6 +1,6 @@
 #pragma once
 // Files into the archive: every spectrum a file the program reads holds
-// (its own spectrum files, JCAMP-DX, CSV), with the file's path and the
+// (its own spectrum files, JCAMP-DX, CSV, SPC), with the file's path and the
 // SHA-256 of its bytes, into the archive and, when asked, into a library.
 
 #include <cstdint>
@@ -25,5 +25,5 @@ bool ArchiveFile(TArchive& archive, const std::string& path, const TArchiveSourc
                  std::vector<TArchivedSpectrum>& out, std::string& error);
 
 // The names of the files in a folder that ArchiveFile takes (.ir, .jdx,
-// .dx, .jcamp, .csv, any case), sorted; false when the folder cannot be read.
+// .dx, .jcamp, .csv, .spc, any case), sorted; false when the folder cannot be read.
 bool ArchivableFiles(const std::string& folder, std::vector<std::string>& paths, std::string& error);

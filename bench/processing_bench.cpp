@@ -19,6 +19,7 @@
 #include "acquisition/ApparaZQ735.h"
 #include "acquisition/MessageSink.h"
 #include "formats/Jcamp.h"
+#include "formats/Spc.h"
 #include "formats/Spectrum.h"
 #include "plot/SpGraph735.h"
 #include "spectra/PeakSearch.h"
@@ -140,6 +141,31 @@ void BM_JcampImport(benchmark::State& state)
 }
 BENCHMARK(BM_JcampExport)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_JcampImport)->Unit(benchmark::kMicrosecond);
+
+// A scan of 2601 points as the instrument makes it: 2 cm-1 down to 2000,
+// 1 cm-1 below, so the file carries its abscissas as an array.
+void BM_SpcImport(benchmark::State& state)
+{
+    const std::vector<float> y = Spectrum(2601);
+    TSpectrum s;
+    s.Title = "bench";
+    s.Parts.push_back({4000.0, 2000.0, std::vector<double>(y.begin(), y.begin() + 1001)});
+    s.Parts.push_back({2000.0, 400.0, std::vector<double>(y.begin() + 1000, y.end())});
+    std::string bytes, error;
+    if (!WriteSpc({s}, {}, bytes, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<TSpectrum> out;
+        if (!ReadSpc(bytes, out, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_SpcImport)->Unit(benchmark::kMicrosecond);
 
 class TQuietSink : public TMessageSink {
 public:

@@ -8,6 +8,7 @@
 #include "fileio/AtomicFile.h"
 #include "fileio/RegularFile.h"
 #include "formats/Csv.h"
+#include "formats/Spc.h"
 #include "formats/SpectrumCurves.h"
 
 namespace {
@@ -50,6 +51,8 @@ TFileKind FileKindOf(const std::string& path)
         return TFileKind::Jcamp;
     if (e == "csv" || e == "txt")
         return TFileKind::Csv;
+    if (e == "spc")
+        return TFileKind::Spc;
     if (!IsRegularFile(path))
         return TFileKind::Csv;  // refused by its reader with the reason
     std::ifstream in(path, std::ios::binary);
@@ -64,12 +67,15 @@ TFileKind FileKindOf(const std::string& path)
 
 TFileKind ImportKindOf(const std::string& path)
 {
-    return FileKindOf(path) == TFileKind::Jcamp ? TFileKind::Jcamp : TFileKind::Csv;
+    const TFileKind kind = FileKindOf(path);
+    return kind == TFileKind::Jcamp || kind == TFileKind::Spc ? kind : TFileKind::Csv;
 }
 
 TExportFormat ExportFormatOf(const std::string& path)
 {
     const std::string e = ExtensionOf(path);
+    if (e == "spc")
+        return TExportFormat::Spc;
     return e == "csv" || e == "txt" ? TExportFormat::Csv : TExportFormat::Jcamp;
 }
 
@@ -103,6 +109,7 @@ TReadStatus ReadSpectraPath(const std::string& path, TFileKind kind, TSpectraFil
         file.Date = contents.Date;
     } else {
         const bool read = kind == TFileKind::Jcamp ? ReadJcampAllFile(path, file.Spectra, status.Error)
+                          : kind == TFileKind::Spc ? ReadSpcFile(path, file.Spectra, status.Error)
                                                    : ReadCsvFile(path, file.Spectra, status.Error);
         if (!read || file.Spectra.empty()) {
             if (status.Error.empty())
@@ -118,6 +125,27 @@ TReadStatus ReadSpectraPath(const std::string& path, TFileKind kind, TSpectraFil
 TReadStatus ReadSpectraPath(const std::string& path, TSpectraFile& out)
 {
     return ReadSpectraPath(path, FileKindOf(path), out);
+}
+
+std::string KeepWhatFits(std::vector<TSpectrum>& spectra, int freeSlots)
+{
+    const std::size_t total = spectra.size();
+    if (freeSlots <= 0 || total <= static_cast<std::size_t>(freeSlots))
+        return std::string();
+    const std::size_t kept = static_cast<std::size_t>(freeSlots);
+    std::string text = "文件中有 " + std::to_string(total) + " 条谱线，只有 " + std::to_string(kept) +
+                       " 个空位：导入了前 " + std::to_string(kept) + " 条，未导入第 " +
+                       std::to_string(kept + 1) +
+                       (total > kept + 1 ? " 至第 " + std::to_string(total) : std::string()) + " 条（";
+    for (std::size_t k = kept; k < total; ++k) {
+        if (k > kept + 4) {
+            text += "……";
+            break;
+        }
+        text += (k > kept ? "、" : "") + spectra[k].Title;
+    }
+    spectra.resize(kept);
+    return text + "）";
 }
 
 TReadStatus ReadIntoDocument(TSpectrumDocument& document, const std::string& path, TFileKind kind,
@@ -138,6 +166,8 @@ TReadStatus ReadIntoDocument(TSpectrumDocument& document, const std::string& pat
     if (!status.Ok())
         return status;
     const bool wasEmpty = document.Count() == 0;
+    if (kind == TFileKind::Spc)
+        status.LeftOut = KeepWhatFits(file.Spectra, TSpectrumDocument::SlotCount - document.Count());
     // A file holding what no spectrum file can (too many points or curves,
     // abscissas beyond any scale) is refused whole.
     if (!AddSpectraToDocument(document, file.Spectra, status.Error, addedSlots)) {
@@ -160,6 +190,11 @@ bool ExportText(const std::vector<TDocCurve>& curves, const TScanDateTime& date,
     if (format == TExportFormat::Csv) {
         text = WriteCsv(spectra);
         return true;
+    }
+    if (format == TExportFormat::Spc) {
+        TSpcWriteOptions o;
+        o.LongDate = LongDateOf(date);
+        return WriteSpc(spectra, o, text, error);
     }
     TJcampWriteOptions o;
     o.Form = form;

@@ -1,7 +1,7 @@
 #pragma once
 // The file work of the window and zq735-cli in one place: what kind a path
 // is, reading any file the program takes (its own spectrum files, JCAMP-DX,
-// CSV) with the reason when it cannot, writing the curves out in an open
+// CSV, SPC) with the reason when it cannot, writing the curves out in an open
 // format, and telling whether the curves are still those of the last file
 // opened or saved. The front ends keep only their dialogs, their messages and
 // where the curves go (the graph of the window, a document for the cli).
@@ -19,16 +19,17 @@
 
 // --- kinds ---------------------------------------------------------------------------------
 
-enum class TFileKind { SpectrumFile, Jcamp, Csv };
-// By the name's extension (.ir; .jdx, .dx, .jcamp; .csv, .txt); other names
-// by their first bytes.
+enum class TFileKind { SpectrumFile, Jcamp, Csv, Spc };
+// By the name's extension (.ir; .jdx, .dx, .jcamp; .csv, .txt; .spc); other
+// names by their first bytes (SPC, binary, only by its extension).
 TFileKind FileKindOf(const std::string& path);
-// The open format a file is imported as: JCAMP-DX when FileKindOf says so,
-// else CSV, whose reader tells why a file is none.
+// The open format a file is imported as: JCAMP-DX or SPC when FileKindOf
+// says so, else CSV, whose reader tells why a file is none.
 TFileKind ImportKindOf(const std::string& path);
 
-enum class TExportFormat { Jcamp, Csv };
-// By the name's extension: CSV for .csv and .txt, JCAMP-DX for any other.
+enum class TExportFormat { Jcamp, Csv, Spc };
+// By the name's extension: CSV for .csv and .txt, SPC for .spc, JCAMP-DX for
+// any other.
 TExportFormat ExportFormatOf(const std::string& path);
 
 // --- reading -------------------------------------------------------------------------------
@@ -55,6 +56,8 @@ struct TReadStatus {
     int Open = OpenOk;
     std::string Error;
     bool Unfit = false;
+    // Read, but not all of it taken: what was left out (see KeepWhatFits).
+    std::string LeftOut;
 
     bool Ok() const { return Open == OpenOk && Error.empty() && !Unfit; }
 };
@@ -70,17 +73,25 @@ TReadStatus ReadSpectraPath(const std::string& path, TFileKind kind, TSpectraFil
 // The same as the kind FileKindOf tells.
 TReadStatus ReadSpectraPath(const std::string& path, TSpectraFile& out);
 
+// A multifile SPC may hold more spectra than there are free slots: the
+// first ones that fit are kept, the rest dropped, and the text returned
+// names what was left out (empty when all fit, or when there is no free
+// slot at all: then the import is refused as for any other file).
+std::string KeepWhatFits(std::vector<TSpectrum>& spectra, int freeSlots);
+
 // Reads the file into a document: a spectrum file replaces its curves, view
 // and date; an open-format file's spectra are put into its free slots (into
-// an empty document with their date). The document is untouched unless the
-// status is Ok; the slots filled are added to `addedSlots`.
+// an empty document with their date; of an SPC file as many as fit, with
+// the status's LeftOut saying what did not). The document is untouched
+// unless the status is Ok; the slots filled are added to `addedSlots`.
 TReadStatus ReadIntoDocument(TSpectrumDocument& document, const std::string& path, TFileKind kind,
                              std::vector<int>* addedSlots = nullptr);
 
 // --- export --------------------------------------------------------------------------------
 
 // The curves as JCAMP-DX text (one curve as a file of its own, several as one
-// compound file) or as CSV; false with the reason when none holds points.
+// compound file), as CSV, or as SPC bytes (several: one multifile); false
+// with the reason when none holds points or SPC cannot hold them together.
 bool ExportText(const std::vector<TDocCurve>& curves, const TScanDateTime& date, TExportFormat format,
                 std::string& text, std::string& error, TJcampForm form = TJcampForm::DifDup);
 // The same into a file in the format its name asks for (ExportFormatOf). The

@@ -171,6 +171,8 @@ row "PLS1 prediction of one spectrum, 1800 points" "$(awk '/Predict/ {print $2}'
 gbench "$B/processing_bench" 'Jcamp' real_time ms >"$WORK/jcamp"
 row "JCAMP-DX export, 2601 points" "$(awk '/Export/ {print $2}' "$WORK/jcamp")" "ms" 5
 row "JCAMP-DX import, 2601 points" "$(awk '/Import/ {print $2}' "$WORK/jcamp")" "ms" 5
+gbench "$B/processing_bench" 'SpcImport' real_time ms >"$WORK/spc"
+row "SPC import, 2601 points" "$(awk '{print $2}' "$WORK/spc")" "ms" 1
 
 # Library search: run names are BM_LibrarySearch/MEASURE/N (0 correlation,
 # 1 first-derivative correlation); the derivative's goal is 1.5 times the

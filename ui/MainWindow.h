@@ -231,16 +231,17 @@ public:
     void OnCurveAttributes();
     // The undo stack of the processing commands (null before the object graph).
     TProcessingUndo* Undo() const { return FUndo.get(); }
-    // "导入…" and "导出…" (JCAMP-DX, CSV), and files dropped on the window or
+    // "导入…" and "导出…" (JCAMP-DX, CSV, SPC), and files dropped on the window or
     // named on the command line (MainWindowFiles.cpp).
     void OnImport();
     void OnExport();
-    // Opens a spectrum file (.ir) or imports a JCAMP-DX or CSV file, each in
-    // turn; a file that fails is reported and the rest go on. Before the
+    // Opens a spectrum file (.ir) or imports a JCAMP-DX, CSV or SPC file, each in
+    // turn; a file that fails is reported and the rest go on (of a multifile
+    // SPC as many spectra as there are free slots, what was left out shown). Before the
     // object graph exists the files wait for it. Returns how many failed.
     int OpenOrImportFiles(const QStringList& paths);
-    // Writes the current curve (JCAMP-DX) or every curve (CSV, by the name's
-    // extension); false with the reason shown.
+    // Writes the curves as JCAMP-DX, CSV or SPC, by the name's extension;
+    // false with the reason shown.
     bool ExportToFile(const QString& path);
 
 protected:

@@ -1,4 +1,4 @@
-// The main window's open formats: "导入…" and "导出…" in the file menu,
+// The main window's open formats (JCAMP-DX, CSV, SPC): "导入…" and "导出…" in the file menu,
 // files dropped on the window and files named on the command line. Reading
 // and writing are the file work of formats/SpectrumFiles, the same that
 // zq735-cli runs; here are the dialogs and the graph the curves go into.
@@ -23,12 +23,21 @@ namespace {
 
 const QString kJcampFilter = QStringLiteral("JCAMP-DX (*.jdx *.dx *.jcamp)");
 const QString kCsvFilter = QStringLiteral("CSV (*.csv *.txt)");
+const QString kSpcFilter = QStringLiteral("SPC (*.spc)");
+
+// The extension a name takes when it has none, by the filter chosen.
+QString SuffixOfFilter(const QString& filter)
+{
+    return filter == kCsvFilter   ? QStringLiteral("csv")
+           : filter == kSpcFilter ? QStringLiteral("spc")
+                                  : QStringLiteral("jdx");
+}
 
 bool Droppable(const QString& path)
 {
     const QString e = QFileInfo(path).suffix().toLower();
     return e == QLatin1String("ir") || e == QLatin1String("jdx") || e == QLatin1String("dx") ||
-           e == QLatin1String("csv");
+           e == QLatin1String("csv") || e == QLatin1String("spc");
 }
 
 QStringList LocalDroppableFiles(const QMimeData* data)
@@ -51,7 +60,8 @@ void TForm1::OnImport()
     if (!FModel)
         return;
     QFileDialog dialog(this, QStringLiteral("导入"), QDir::currentPath(),
-                       kJcampFilter + QStringLiteral(";;") + kCsvFilter + QStringLiteral(";;所有文件 (*)"));
+                       kJcampFilter + QStringLiteral(";;") + kCsvFilter + QStringLiteral(";;") + kSpcFilter +
+                           QStringLiteral(";;所有文件 (*)"));
     dialog.setObjectName(QStringLiteral("ImportDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -66,22 +76,21 @@ void TForm1::OnExport()
     if (!FModel || FGraph->FirstCurve() == nullptr)
         return;
     QFileDialog dialog(this, QStringLiteral("导出"), QDir::currentPath(),
-                       kJcampFilter + QStringLiteral(";;") + kCsvFilter);
+                       kJcampFilter + QStringLiteral(";;") + kCsvFilter + QStringLiteral(";;") + kSpcFilter);
     dialog.setObjectName(QStringLiteral("ExportDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("jdx"));
-    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
-        dialog.setDefaultSuffix(filter == kCsvFilter ? QStringLiteral("csv") : QStringLiteral("jdx"));
-    });
+    connect(&dialog, &QFileDialog::filterSelected, &dialog,
+            [&dialog](const QString& filter) { dialog.setDefaultSuffix(SuffixOfFilter(filter)); });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     QString path = dialog.selectedFiles().front();
     // A name of neither kind takes the kind of the chosen filter.
     if (FileKindOf(path.toStdString()) == TFileKind::SpectrumFile ||
-        (QFileInfo(path).suffix().isEmpty() && dialog.selectedNameFilter() == kCsvFilter))
-        path += dialog.selectedNameFilter() == kCsvFilter ? QStringLiteral(".csv") : QStringLiteral(".jdx");
+        (QFileInfo(path).suffix().isEmpty() && dialog.selectedNameFilter() != kJcampFilter))
+        path += QLatin1Char('.') + SuffixOfFilter(dialog.selectedNameFilter());
     ExportToFile(path);
 }
 
@@ -107,6 +116,12 @@ bool TForm1::OpenOrImportFile(const QString& path)
     const bool wasEmpty = FGraph->FirstCurve() == nullptr;
     TSpectraFile file;
     TReadStatus status = ReadSpectraPath(p, kind, file);
+    if (status.Ok() && kind == TFileKind::Spc) {
+        int free = 0;
+        for (int slot = 0; slot < TSpGraph735::SlotCount; ++slot)
+            free += FGraph->CurveAt(slot) == nullptr ? 1 : 0;
+        status.LeftOut = KeepWhatFits(file.Spectra, free);
+    }
     if (status.Ok() && !AddSpectraToModel(*FModel, file.Spectra, status.Error))
         status.Unfit = true;
     if (!status.Ok()) {
@@ -124,6 +139,8 @@ bool TForm1::OpenOrImportFile(const QString& path)
     FPlot->update();
     if (FArchive)
         FArchive->Imported(p);
+    if (!status.LeftOut.empty())
+        ShowInfo(this, QString::fromStdString(status.LeftOut));
     return true;
 }
 

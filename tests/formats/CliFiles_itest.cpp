@@ -5,8 +5,11 @@
 
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "tests/support/Run.h"
@@ -64,6 +67,62 @@ TEST(CliFiles, ExportImportRoundTrip)
     ASSERT_EQ(Cli("export " + Ps + " --csv -o " + d + "/ps.csv").Status, 0);
     ASSERT_EQ(Cli("import " + d + "/ps.csv -o " + d + "/csv.ir").Status, 0);
     EXPECT_EQ(Cli("export " + d + "/csv.ir --csv").Out, a.Out);
+}
+
+// SPC through the cli both ways; a multifile of more spectra than a
+// spectrum file holds gives the first 20 and names the rest; a damaged one is
+// refused with the reader's reason.
+TEST(CliFiles, SpcOutAndIn)
+{
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    const TRun spc = Cli("export " + Ps + " --spc -o " + d + "/ps.spc");
+    ASSERT_EQ(spc.Status, 0) << spc.Out;
+    const TRun imp = Cli("import " + d + "/ps.spc -o " + d + "/back.ir");
+    ASSERT_EQ(imp.Status, 0) << imp.Out;
+    const std::string date = Cli("info " + Ps).Out;
+    const std::string backDate = Cli("info " + d + "/back.ir").Out;
+    // The SPC header keeps the date to the minute.
+    EXPECT_EQ(backDate.substr(backDate.find("date:"), 22), date.substr(date.find("date:"), 22));
+    const auto ra = Rows(Cli("export " + Ps + " --csv").Out),
+               rb = Rows(Cli("export " + d + "/back.ir --csv").Out);
+    ASSERT_EQ(ra.size(), 2601u);
+    ASSERT_EQ(rb.size(), ra.size());
+    for (size_t i = 0; i < ra.size(); ++i) {
+        ASSERT_EQ(rb[i].first, ra[i].first);
+        ASSERT_NEAR(rb[i].second, ra[i].second, 1e-5 * std::max(1.0, std::fabs(ra[i].second)));
+    }
+
+    // 22 subfiles of three float points on common even abscissas.
+    std::string many(512, '\0');
+    const uint32_t points = 3, subfiles = 22;
+    const double first = 4000, last = 2000;
+    many[0] = 0x04;
+    many[1] = 0x4B;
+    many[3] = static_cast<char>(0x80);
+    std::memcpy(&many[4], &points, 4);
+    std::memcpy(&many[8], &first, 8);
+    std::memcpy(&many[16], &last, 8);
+    std::memcpy(&many[24], &subfiles, 4);
+    many[28] = 1;
+    many[29] = 2;
+    for (uint32_t k = 0; k < subfiles; ++k) {
+        std::string sub(32, '\0');
+        sub[1] = static_cast<char>(0x80);
+        const float y[3] = {0.1f, 0.2f + 0.01f * static_cast<float>(k), 0.3f};
+        many += sub + std::string(reinterpret_cast<const char*>(y), sizeof y);
+    }
+    std::ofstream(d + "/many.spc", std::ios::binary) << many;
+    const TRun part = Cli("import " + d + "/many.spc -o " + d + "/many.ir", true);
+    EXPECT_EQ(part.Status, 0) << part.Out;
+    EXPECT_NE(part.Out.find("未导入第 21 至第 22 条（many-21、many-22）"), std::string::npos) << part.Out;
+    EXPECT_NE(part.Out.find("imported 20 spectra"), std::string::npos) << part.Out;
+
+    std::ofstream(d + "/cut.spc", std::ios::binary) << many.substr(0, 600);
+    const TRun cut = Cli("import " + d + "/cut.spc -o " + d + "/cut.ir", true);
+    EXPECT_EQ(cut.Status, 2) << cut.Out;
+    EXPECT_NE(cut.Out.find("文件已损坏"), std::string::npos) << cut.Out;
+    EXPECT_FALSE(std::filesystem::exists(d + "/cut.ir"));
 }
 
 TEST(CliFiles, BadArgumentsAndHostileFilesGiveStatusTwo)

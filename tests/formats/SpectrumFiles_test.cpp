@@ -72,6 +72,7 @@ TEST_F(SpectrumFiles, KindsByNameThenByFirstBytes)
              {"a.jcamp", TFileKind::Jcamp, TFileKind::Jcamp, TExportFormat::Jcamp},
              {"a.csv", TFileKind::Csv, TFileKind::Csv, TExportFormat::Csv},
              {"a.TXT", TFileKind::Csv, TFileKind::Csv, TExportFormat::Csv},
+             {"a.Spc", TFileKind::Spc, TFileKind::Spc, TExportFormat::Spc},
              // A dot in a folder's name is no extension; a name that names
              // no file and has no extension is left to the CSV reader.
              {"/tmp/x.csv/none", TFileKind::Csv, TFileKind::Csv, TExportFormat::Jcamp},

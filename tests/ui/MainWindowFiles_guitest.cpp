@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QMimeData>
 #include <QUrl>
+#include <algorithm>
+#include <cmath>
 
 #include "MainWindowFixture.h"
 #include "acquisition/ApparaZQ735.h"
@@ -217,6 +219,35 @@ TEST_F(MainWindowFiles, DroppedFilesAreOpenedOrImportedInTurn)
     EXPECT_TRUE(seen.Text.startsWith(QStringLiteral("无法导入文件"))) << seen.Text.toStdString();
     EXPECT_TRUE(seen.Text.contains(QStringLiteral("line 9"))) << seen.Text.toStdString();
     EXPECT_EQ(Form->Graph()->CurveCount, 2);
+}
+
+// Three curves out as one SPC multifile and dropped back onto a graph with
+// two free slots: two come in with their values, the third is named.
+TEST_F(MainWindowFiles, SpcMultifileDroppedBackFillsTheFreeSlotsAndNamesTheRest)
+{
+    ASSERT_EQ(Form->OpenOrImportFiles({Data + "polystyrene.ir"}), 0);
+    const std::vector<float> film(
+        Form->Graph()->CurveAt(0)->GetData(),
+        Form->Graph()->CurveAt(0)->GetData() + Form->Graph()->CurveAt(0)->GetCount());
+    const QString jdx = Path(QStringLiteral("ps.jdx")), spc = Path(QStringLiteral("ps.spc"));
+    ASSERT_TRUE(Form->ExportToFile(jdx));
+    ASSERT_EQ(Form->OpenOrImportFiles({jdx, jdx}), 0);
+    ASSERT_EQ(Form->Graph()->CurveCount, 3);
+    ASSERT_TRUE(Form->ExportToFile(spc));
+    while (Form->Graph()->CurveCount < TForm1::SlotCount - 2)
+        AddTestCurve();
+
+    TBoxSeen seen;
+    TModalScript script({BoxStep(seen)});
+    ASSERT_TRUE(Drop({spc}));
+    ASSERT_TRUE(PumpUntil([&] { return script.Done(); }));
+    EXPECT_TRUE(seen.Text.contains(QStringLiteral("未导入第 3 条（ps-3）"))) << seen.Text.toStdString();
+    ASSERT_EQ(Form->Graph()->CurveCount, TForm1::SlotCount);
+    TSpCurveZQ735* back = Form->Graph()->CurveAt(Form->Graph()->CurrentIndex());
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(static_cast<std::size_t>(back->GetCount()), film.size());
+    for (std::size_t i = 0; i < film.size(); ++i)
+        ASSERT_NEAR(back->GetData()[i], film[i], 1e-4f * std::max(1.0f, std::fabs(film[i]))) << i;
 }
 
 TEST(MainWindowStart, FilesNamedBeforeTheGraphExistsAreOpenedOnceItDoes)
