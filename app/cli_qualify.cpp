@@ -87,7 +87,7 @@ void PrintRows(const std::vector<std::vector<std::string>>& rows, bool csv)
 
 std::string DateText(const TScanDateTime& d)
 {
-    char buf[32];
+    char buf[64];
     if (ScanDateSet(d)) {
         std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.Year, d.Month, d.Day, d.Hour,
                       d.Minute, d.Second);

@@ -20,7 +20,7 @@ TQualificationTable DefaultQualificationTable()
 std::string FormatWavenumber(double x)
 {
     // In the C form whatever the locale; one decimal unless the value has more.
-    char buf[64];
+    char buf[400];
     std::to_chars_result r{};
     for (const int decimals : {1, 2, 3}) {
         r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals);
@@ -54,11 +54,21 @@ TQualificationSpectrum QualificationSpectrum(std::span<const double> x, std::spa
     TQualificationSpectrum s;
     s.X.reserve(n);
     s.T.reserve(n);
+    int same = 1;  // points averaged into the last one
     for (const size_t i : order) {
         if (!std::isfinite(x[i]) || !std::isfinite(y[i]))
             continue;
+        const double t = absorbance ? 100.0 * std::pow(10.0, -y[i]) : y[i];
+        // A point given twice (a scan's 2000 cm-1, where its two spacings
+        // meet) counts once, with the mean: the parabola needs distinct abscissas.
+        if (!s.X.empty() && s.X.back() == x[i]) {
+            s.T.back() = (s.T.back() * same + t) / (same + 1);
+            ++same;
+            continue;
+        }
+        same = 1;
         s.X.push_back(x[i]);
-        s.T.push_back(absorbance ? 100.0 * std::pow(10.0, -y[i]) : y[i]);
+        s.T.push_back(t);
     }
     return s;
 }
@@ -167,7 +177,9 @@ TQualificationResult Qualify(const TQualificationSpectrum& s, const TQualificati
 namespace {
 std::string Fixed(double v, int decimals, bool sign = false)
 {
-    char buf[64];
+    // Room for any finite double written out in full: an imported spectrum's
+    // %T may be anything.
+    char buf[400];
     char* p = buf;
     if (sign && v >= 0)
         *p++ = '+';

@@ -19,7 +19,8 @@ constexpr std::string_view kResolution = "分辨率";
 
 std::string Num(double v, int decimals)
 {
-    char buf[64];
+    // Room for any finite double written out in full.
+    char buf[400];
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
     return std::string(buf, r.ptr);
 }
@@ -74,11 +75,14 @@ bool SplitCsv(std::string_view line, std::vector<std::string>& fields)
     }
 }
 
+// No figure of a qualification comes near this: a larger one is no history's.
+constexpr double kMaxFigure = 1e6;
+
 bool Number(const std::string& s, double& v)
 {
     double d = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), d, std::chars_format::fixed);
-    if (s.empty() || ec != std::errc{} || end != s.data() + s.size() || !std::isfinite(d))
+    if (s.empty() || ec != std::errc{} || end != s.data() + s.size() || !(std::fabs(d) <= kMaxFigure))
         return false;
     v = d;
     return true;
@@ -189,16 +193,16 @@ bool ParseQualificationHistory(std::string_view text, std::vector<THistoryRow>& 
             return fail("参考值无效");
         if (!f[5].empty()) {
             if (!Number(f[5], d))
-                return fail("测得值不是数字");
+                return fail("测得值不是有效的数字");
             r.Found = d;
         }
         if (!f[6].empty()) {
             if (!Number(f[6], d))
-                return fail("偏差不是数字");
+                return fail("偏差不是有效的数字");
             r.Deviation = d;
         }
         if (!Number(f[7], r.Limit))
-            return fail("限度不是数字");
+            return fail("限度不是有效的数字");
         rows.push_back(std::move(r));
     }
     if (lineNo == 0) {

@@ -160,6 +160,9 @@ TEST_F(QualificationFiles, DamagedHistoryIsRefusedAndLeftAsItIs)
         {header + "2026-12-01 09:00:00,a.ir,合格,峰,3060.0,3060.1,0.1,1.0,合格\n", "项目"},
         {header + "2026-12-01 09:00:00,a.ir,合格,波数,3060.0,nan,0.1,1.0,合格\n", "测得"},
         {header + "2026-12-01 09:00:00,a.ir,合格,波数,3060.0,3060.1,0.1,,合格\n", "限度"},
+        // A figure no qualification gives, which once wrote back as garbage.
+        {header + "2026-12-01 09:00:00,a.ir,合格,分辨率,2870/2849.5,1" + std::string(70, '0') + ",,18,合格\n",
+         "测得"},
         {header + std::string(kMaxQualificationHistoryLine + 1, 'x') + "\n", "行过长"},
     };
     for (const auto& c : cases) {

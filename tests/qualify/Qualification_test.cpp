@@ -76,8 +76,17 @@ TEST(Qualification, BandCentresFoundOnAndBetweenGridPoints)
         for (const TSyntheticBand& b : bands) {
             const auto found = FindBandMinimum(s, b.Centre, 5.0);
             ASSERT_TRUE(found.has_value()) << b.Centre;
-            // The neighbour 18 cm-1 off pulls 1583 by a few hundredths at most.
-            EXPECT_NEAR(*found, b.Centre, 0.1) << b.Centre;
+            // Where the sum of the bands truly has its minimum: a neighbour's
+            // tail moves it off the centre (1583 by a tenth, pulled by 1601),
+            // and that is what the instrument shows too.
+            double truth = b.Centre;
+            for (double v = b.Centre - 1.0; v <= b.Centre + 1.0; v += 0.001)
+                if (Synthetic({v}, bands)[0] < Synthetic({truth}, bands)[0])
+                    truth = v;
+            // The parabola's own error, largest half way between points of
+            // the 2 cm-1 spacing, is some 0.03 cm-1 for the narrowest band.
+            EXPECT_NEAR(*found, truth, 0.05) << b.Centre;
+            EXPECT_NEAR(*found, b.Centre, 0.15) << b.Centre;
         }
     }
 }
@@ -90,6 +99,13 @@ TEST(Qualification, WindowWithoutAMinimumOfItsOwnFindsNothing)
     EXPECT_FALSE(FindBandMinimum(s, 1300.0, 5.0).has_value());  // flat baseline: lowest on an edge
     EXPECT_FALSE(FindBandMinimum(s, 401.0, 5.0).has_value());   // at the end of the spectrum
     EXPECT_TRUE(FindBandMinimum(s, 1604.0, 5.0).has_value());
+
+    // The point where a scan's two spacings meet, given twice, counts once.
+    std::vector<double> joined = {2006, 2004, 2002, 2000, 2000, 1999, 1998, 1997, 1996};
+    const std::vector<double> t = Synthetic(joined, {{2000.4, 0.3, 3.0}});
+    const auto found = FindBandMinimum(QualificationSpectrum(joined, t, false), 2000.0, 5.0);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_NEAR(*found, 2000.4, 0.1);
 }
 
 TEST(Qualification, SimulatedFilmPassesAndASlippedScaleFailsNamingTheBands)
