@@ -10,8 +10,8 @@ TQualificationTable DefaultQualificationTable()
     TQualificationTable t;
     for (const double x : {3060.0, 2849.5, 1942.9, 1601.2, 1583.0, 1154.5, 1028.3})
         t.Bands.push_back({x, 1.0, 5.0});
-    // The maximum between the 2924 and 2850 bands lies some ten wavenumbers
-    // above 2870 on a real film as on the simulated one, so its window is wide.
+    // The maximum between the 2924 and 2850 bands need not stand at 2870
+    // itself (on the simulated film it is at 2879), so its window is wide.
     t.Resolution.push_back({2870.0, 2849.5, 18.0, 10.0});
     t.Resolution.push_back({1589.0, 1583.0, 12.0, 3.0});
     return t;
