@@ -60,4 +60,14 @@ int OpenFailed(int result, const std::string& path, const char* command);
 void SetArchiveLocation(const std::string& location);
 std::string ArchiveLocation();
 
+// zq735-cli qualify on a spectrum file (app/cli_qualify.cpp): the words after
+// "qualify" less the connection's; `instrument` says where the film was just
+// measured, empty for a saved scan. The instrument path of zq735_cli_main.cpp
+// scans the film and hands the file here.
+int RunQualify(const std::vector<std::string>& args, const std::string& instrument);
+// The reference table those words name (or the data folder's) checked before
+// the film is measured, so that a damaged table costs no scan: ExitOk, or
+// ExitUsage with the reason on standard error.
+int CheckQualifyTable(const std::vector<std::string>& args);
+
 }  // namespace cli

@@ -4,6 +4,7 @@
 //
 // Exit status: 0 success, 1 instrument failure, 2 bad arguments or bad file.
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +28,7 @@
 #include "fileio/AtomicFile.h"
 #include "fileio/FolderLock.h"
 #include "plot/SpGraph735.h"
+#include "sim/SimFault.h"
 #include "sim/SimPtyHost.h"
 #include "spectra/SpCurveZQ735.h"
 #include "surface/SpImage.h"
@@ -48,6 +51,8 @@ const char* const Usage =
     "                          'calcite', 'gypsum', 'kaolinite' (default: polystyrene film);\n"
     "                          these names win over files: give such a file as ./NAME\n"
     "                          or a mixture 'A:F,B:G' of such samples in fractions F, G\n"
+    "    --sim-fault F         a fault it shows, KIND[:ARG] as zq735-sim --fault takes it\n"
+    "                          (for example wavenumber-offset:2)\n"
     "  --port DEVICE           use this serial device\n"
     "  (neither: look for the USB-serial adapter)\n"
     "  --archive LOCATION      the spectral archive: a SQLite file, or\n"
@@ -88,6 +93,18 @@ struct TCommand {
 
 using cli::ParseInt;
 using cli::ParseNumber;
+
+bool SetSimFault(TSimOptions& options, const std::string& text)
+{
+    TSimFault f;
+    std::string error;
+    if (!TSimFault::Parse(text, f, &error)) {
+        std::fprintf(stderr, "zq735-cli: --sim-fault: %s\n", error.c_str());
+        return false;
+    }
+    options.Fault = text;
+    return true;
+}
 
 // --- the headless window side ------------------------------------------------
 
@@ -585,6 +602,9 @@ int main(int argc, char** argv)
             ++i;
         } else if (a == "--sim-sample" && i + 1 < args.size()) {
             simOptions.SampleFile = args[++i];
+        } else if (a == "--sim-fault" && i + 1 < args.size()) {
+            if (!SetSimFault(simOptions, args[++i]))
+                return ExitUsage;
         } else if (a == "--port" && i + 1 < args.size()) {
             port = args[++i];
         } else if (a == "--archive" && i + 1 < args.size()) {
@@ -594,8 +614,40 @@ int main(int argc, char** argv)
         }
     }
 
+    // qualify measures the film first when it is given an instrument: the
+    // connection's words may stand after it, and the rest are its own.
+    std::vector<std::string> qualifyArgs;
+    bool qualifyScan = false;
+    if (i < args.size() && args[i] == "qualify") {
+        for (size_t k = i + 1; k < args.size(); ++k) {
+            const std::string& a = args[k];
+            const bool more = k + 1 < args.size();
+            double d = 0;
+            if (a == "--simulate") {
+                simulate = true;
+            } else if (a == "--sim-speed" && more && ParseNumber(args[k + 1], d) && d > 0) {
+                simOptions.Speed = d;
+                ++k;
+            } else if (a == "--sim-sample" && more) {
+                simOptions.SampleFile = args[++k];
+            } else if (a == "--sim-fault" && more) {
+                if (!SetSimFault(simOptions, args[++k]))
+                    return ExitUsage;
+            } else if (a == "--port" && more) {
+                port = args[++k];
+            } else {
+                qualifyArgs.push_back(a);
+            }
+        }
+        qualifyScan = simulate || !port.empty();
+        if (!qualifyScan) {
+            args.resize(i + 1);
+            args.insert(args.end(), qualifyArgs.begin(), qualifyArgs.end());
+        }
+    }
+
     // A file command takes the whole rest of the line as its own.
-    if (i < args.size()) {
+    if (i < args.size() && !qualifyScan) {
         if (const cli::TFileCommand* fc = cli::FindFileCommand(args[i]); fc != nullptr) {
             if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
                 qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -609,6 +661,33 @@ int main(int argc, char** argv)
     // Commands and their arguments.
     std::vector<TCommand> commands;
     bool needsInstrument = false;
+    std::string qualifyScanFile;
+    if (qualifyScan) {
+        // The film is measured as the scan command measures it, into a file
+        // of the data folder kept beside the history as the record of the run.
+        for (size_t k = 0; k < qualifyArgs.size(); ++k) {
+            const std::string& a = qualifyArgs[k];
+            if ((a == "--table" || a == "-o") && k + 1 < qualifyArgs.size()) {
+                ++k;
+            } else if (a != "--csv") {
+                std::fprintf(
+                    stderr,
+                    "zq735-cli: qualify: with an instrument the film is measured: '%s' does not fit\n",
+                    a.c_str());
+                return ExitUsage;
+            }
+        }
+        char stamp[32];
+        const std::time_t now = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&now, &tm);
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+        qualifyScanFile = std::string("qualification-") + stamp + ".ir";
+        for (const char* name : {"reset", "calibrate", "baseline100"})
+            commands.push_back({name, {}});
+        needsInstrument = true;
+        i = args.size();
+    }
     for (; i < args.size(); ++i) {
         const std::string& a = args[i];
         TCommand c{a, {}};
@@ -684,6 +763,10 @@ int main(int argc, char** argv)
         }
     }
 
+    if (qualifyScan)
+        if (const int r = cli::CheckQualifyTable(qualifyArgs); r != ExitOk)
+            return r;
+
     TSession session;
     if (needsInstrument) {
         if (simulate) {
@@ -701,6 +784,16 @@ int main(int argc, char** argv)
     for (const TCommand& c : commands) {
         if (const int r = RunCommand(session, c); r != ExitOk)
             return r;
+    }
+    if (qualifyScan) {
+        const std::string file =
+            QDir(DataFolder()).filePath(QString::fromStdString(qualifyScanFile)).toStdString();
+        if (const int r = RunCommand(session, {"scan", {"-o", file}}); r != ExitOk)
+            return r;
+        std::vector<std::string> q{file};
+        q.insert(q.end(), qualifyArgs.begin(), qualifyArgs.end());
+        return cli::RunQualify(q,
+                               simulate ? "ZQ735 红外分光光度计 (模拟仪器)" : "ZQ735 红外分光光度计 " + port);
     }
     return ExitOk;
 }

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 command -v clang-format >/dev/null || { echo "clang-format is not installed"; exit 77; }
-mapfile -t files < <(find base text link fileio surface spectra document plot acquisition formats quant archive \
+mapfile -t files < <(find base text link fileio surface spectra document plot acquisition formats quant qualify archive \
     report ui sim app desktop tests bench fuzz cmake -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort)
 if [ "${1:-}" = --fix ]; then
     clang-format -i "${files[@]}"

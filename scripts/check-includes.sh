@@ -5,7 +5,7 @@
 # include that breaks it and fails; run by the test suite (LayerIncludes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-folders=(text base link fileio surface spectra document plot acquisition formats quant archive report ui sim app)
+folders=(text base link fileio surface spectra document plot acquisition formats quant qualify archive report ui sim app)
 is_folder() {
     local f
     for f in "${folders[@]}"; do [ "$f" = "$1" ] && return 0; done

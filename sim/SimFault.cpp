@@ -28,6 +28,9 @@ constexpr TFaultName Names[] = {
     {TSimFaultKind::Drop, "drop", true, 1, 1, 1 << 20},
     {TSimFaultKind::Garbage, "garbage", false, 0, 0, 0},
     {TSimFaultKind::Hangup, "hangup", false, 0, 0, 0},
+    // Far beyond any tolerance a wavenumber test sets, yet short of moving a
+    // band past its neighbours.
+    {TSimFaultKind::WavenumberOffset, "wavenumber-offset", true, 2, -20, 20},
 };
 
 bool Fail(std::string* error, const std::string& text)
@@ -94,5 +97,6 @@ const char* TSimFault::Help()
            "  drop[:N]          N bytes (default 1) vanish from the middle of each reply or stream\n"
            "  garbage           stray bytes, a lone result code among them, inside step streams\n"
            "  hangup            the next command closes the pseudo-terminal\n"
+           "  wavenumber-offset[:CM]  every band of the sample CM cm-1 (default 2, -20..20) higher\n"
            "A fault holds until replaced; 'none' clears it.\n";
 }

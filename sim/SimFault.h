@@ -22,11 +22,15 @@ enum class TSimFaultKind {
     Drop,         // ARG bytes vanish from the middle of each reply or stream
     Garbage,      // stray bytes, a lone result code among them, in the middle of each step stream
     Hangup,       // the next command byte closes the line for good
+    // Every band of the sample appears ARG cm-1 higher (negative: lower), as
+    // a grating whose wavenumber scale has slipped shows it; the line itself
+    // stays healthy.
+    WavenumberOffset,
 };
 
 struct TSimFault {
     TSimFaultKind Kind = TSimFaultKind::None;
-    int Arg = 0;  // milliseconds for the pauses, a byte count for drop
+    int Arg = 0;  // milliseconds for the pauses, a byte count for drop, cm-1 for the offset
 
     // "KIND[:ARG]"; empty or "none" clears. On a bad text returns false with
     // a message and leaves `out` alone.

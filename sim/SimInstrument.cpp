@@ -192,6 +192,8 @@ void TSimInstrument::Take(uint8_t b, double t)
 void TSimInstrument::Begin(uint8_t code, double t)
 {
     FCommandFault = FFault;
+    // A slipped scale holds for the whole command, like any other fault.
+    FOptics.SetSampleShift(FCommandFault.Kind == TSimFaultKind::WavenumberOffset ? FCommandFault.Arg : 0);
     FHoldUntil = 0;
     FDropLeft = 0;
     switch (FCommandFault.Kind) {

@@ -118,7 +118,7 @@ double TSimOptics::Reference(const TSimBeam& beam) const
 TSimSums TSimOptics::Sums(const TSimBeam& beam) const
 {
     const double b0 = Reference(beam);
-    const double t = std::max(FSample.TransmittanceAt(beam.Wavenumber), 0.0) / 100.0;
+    const double t = std::max(FSample.TransmittanceAt(beam.Wavenumber - FSampleShift), 0.0) / 100.0;
     const double s = SampleShare * b0 * Imbalance(beam) * t * ShutterOpening(beam.ShutterPosition);
     return {b0 / ZeroRatio + s, b0 - ZeroRatio * s};
 }

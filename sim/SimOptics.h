@@ -56,6 +56,10 @@ public:
 
     void SetSample(TSampleSpectrum sample) { FSample = std::move(sample); }
     const TSampleSpectrum& Sample() const { return FSample; }
+    // The sample's bands seen `cm` cm-1 higher than they are: a slipped
+    // wavenumber scale (the wavenumber-offset fault).
+    void SetSampleShift(double cm) { FSampleShift = cm; }
+    double SampleShift() const { return FSampleShift; }
 
     // Source x grating, 1 at its brightest.
     static double SourceProfile(double x);
@@ -84,4 +88,5 @@ public:
 
 private:
     TSampleSpectrum FSample;
+    double FSampleShift = 0;
 };

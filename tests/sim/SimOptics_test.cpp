@@ -151,6 +151,29 @@ TEST_F(SimOptics, HundredPercentBaselineFlattensTheBeamAndLeavesTheSampleTransmi
     }
 }
 
+TEST_F(SimOptics, WavenumberOffsetShowsTheFilmsBandsThatMuchHigher)
+{
+    const TSampleSpectrum film = BuiltinPolystyrene();
+    d.M.SetSample(EmptyBeam());
+    Calibrate();
+    const std::vector<double> xs = {3062.0, 2851.5, 1603.2, 1030.3, 700.0};
+    std::vector<float> baseline;
+    for (const double x : xs)
+        baseline.push_back(Read(x));
+    d.M.SetSample(film);
+    for (const int offset : {2, -3}) {
+        SCOPED_TRACE(offset);
+        ASSERT_TRUE(d.M.SetFault("wavenumber-offset:" + std::to_string(offset)));
+        for (size_t i = 0; i < xs.size(); ++i) {
+            const double corrected = 100.0 * Read(xs[i]) / baseline[i];
+            EXPECT_NEAR(corrected, film.TransmittanceAt(xs[i] - offset), 0.5) << xs[i];
+        }
+    }
+    // Cleared, the film is where it always was.
+    ASSERT_TRUE(d.M.SetFault("none"));
+    EXPECT_NEAR(100.0 * Read(xs[2]) / baseline[2], film.TransmittanceAt(xs[2]), 0.5);
+}
+
 TEST_F(SimOptics, SingleBeamEnergyShowsTheSourceAndLosesLightToAWrongFilterOrAShutSlit)
 {
     Calibrate();
