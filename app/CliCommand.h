@@ -60,4 +60,8 @@ int OpenFailed(int result, const std::string& path, const char* command);
 void SetArchiveLocation(const std::string& location);
 std::string ArchiveLocation();
 
+// Who the audit trail names for what is done from here while nobody has
+// logged in: the system account of this process ("系统账户:NAME").
+std::string SystemAccount();
+
 }  // namespace cli
