@@ -35,6 +35,11 @@ std::string S(const QVariant& v)
 
 QByteArray BytesOf(const void* p, size_t n)
 {
+    // A curve without points has no data pointer: a null QByteArray would be
+    // bound as SQL NULL and refused by the NOT NULL columns, so it is an
+    // empty value instead.
+    if (n == 0)
+        return QByteArray("", 0);
     return QByteArray(static_cast<const char*>(p), static_cast<qsizetype>(n));
 }
 

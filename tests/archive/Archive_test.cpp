@@ -183,7 +183,8 @@ TEST_P(ArchiveStore, AFirstVersionArchiveIsBroughtForwardAndTheHistoryTravels)
     }
     // As the first program left it: no history column, version 1.
     ASSERT_TRUE(RawSql(Location, GetParam(),
-                       {"ALTER TABLE spectra DROP COLUMN history", "UPDATE archive_schema SET version = 1"}));
+                       {"ALTER TABLE spectra DROP COLUMN history", "DROP TABLE audit_trail",
+                        "DROP TABLE users", "UPDATE archive_schema SET version = 1"}));
     auto a = Open(Location);
     ASSERT_TRUE(a);
     EXPECT_EQ(a->SchemaVersion(), kArchiveSchemaVersion);

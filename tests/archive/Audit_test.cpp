@@ -83,18 +83,6 @@ TEST_P(AuditTrail, EveryTamperingNamesTheFirstRowThatDoesNotMatch)
         EXPECT_EQ(rows[3].Time.size(), 20u) << rows[3].Time;  // 2026-12-13T23:40:05Z
         EXPECT_EQ(rows[3].Time.back(), 'Z');
     }
-    // A row rewritten with its own hash made anew still breaks the link
-    // the next row holds.
-    TAuditRow forged;
-    {
-        auto a = Open(Location);
-        std::vector<TAuditRow> rows;
-        std::string error;
-        ASSERT_TRUE(a->AuditRows({}, rows, error));
-        forged = rows[2];
-        forged.NewValue = "w3";
-        forged.Hash = AuditRowHash(forged);
-    }
     struct {
         const char* What;
         std::vector<QString> Statements;
@@ -110,12 +98,14 @@ TEST_P(AuditTrail, EveryTamperingNamesTheFirstRowThatDoesNotMatch)
           "UPDATE audit_trail SET seq = 3 WHERE seq = -2"},
          2,
          "不相连"},
+        // A row rewritten with its own hash made anew (FORGED: that hash)
+        // still breaks the link the next row holds.
         {"a row forged with its hash",
-         {QString("UPDATE audit_trail SET new_value = 'w3', row_hash = '%1' WHERE seq = 3")
-              .arg(QString::fromStdString(forged.Hash))},
+         {"UPDATE audit_trail SET new_value = 'w3', row_hash = 'FORGED' WHERE seq = 3"},
          4,
          "不相连"},
     };
+    TAuditRow forged;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         const std::string location = AnotherArchive();
@@ -123,8 +113,17 @@ TEST_P(AuditTrail, EveryTamperingNamesTheFirstRowThatDoesNotMatch)
             auto a = Open(location);
             ASSERT_TRUE(a);
             FourRows(*a);
+            std::vector<TAuditRow> rows;
+            std::string error;
+            ASSERT_TRUE(a->AuditRows({}, rows, error));
+            forged = rows[2];
+            forged.NewValue = "w3";
+            forged.Hash = AuditRowHash(forged);
         }
-        ASSERT_TRUE(RawSql(location, GetParam(), c.Statements));
+        std::vector<QString> statements = c.Statements;
+        for (QString& s : statements)
+            s.replace("FORGED", QString::fromStdString(forged.Hash));
+        ASSERT_TRUE(RawSql(location, GetParam(), statements));
         auto a = Open(location);
         ASSERT_TRUE(a);
         const TAuditCheck check = Check(*a);
