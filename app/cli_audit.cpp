@@ -138,6 +138,21 @@ bool IsUtcDateText(const std::string& t)
            QDateTime::fromString(QString::fromStdString(t), Qt::ISODate).isValid();
 }
 
+// The archive may also be named after the command (`audit verify --archive
+// URL`), as a checker that is handed an archive is naturally typed; the
+// words left are the command's own.
+std::vector<std::string> WithoutArchiveOption(const std::vector<std::string>& args)
+{
+    std::vector<std::string> rest;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--archive" && i + 1 < args.size())
+            cli::SetArchiveLocation(args[++i]);
+        else
+            rest.push_back(args[i]);
+    }
+    return rest;
+}
+
 // --- audit ------------------------------------------------------------------------------
 
 int AuditVerify(const std::vector<std::string>& args)
@@ -214,8 +229,9 @@ int AuditList(const std::vector<std::string>& args)
     return ExitOk;
 }
 
-int RunAudit(const std::vector<std::string>& args)
+int RunAudit(const std::vector<std::string>& given)
 {
+    const std::vector<std::string> args = WithoutArchiveOption(given);
     if (args.empty())
         return Usage("audit verify|list ...");
     const std::vector<std::string> rest(args.begin() + 1, args.end());
@@ -360,8 +376,9 @@ int UserLogin(const std::vector<std::string>& args)
     return ExitRefused;
 }
 
-int RunUser(const std::vector<std::string>& args)
+int RunUser(const std::vector<std::string>& given)
 {
+    const std::vector<std::string> args = WithoutArchiveOption(given);
     if (args.empty())
         return Usage("user add|role|unlock|list|login ...");
     const std::vector<std::string> rest(args.begin() + 1, args.end());
@@ -380,7 +397,8 @@ int RunUser(const std::vector<std::string>& args)
 
 const bool Registered =
     cli::Register({"audit",
-                   "  audit verify            checks the audit trail's hash chain and every archived\n"
+                   "  audit verify [--archive LOCATION]\n"
+                   "                          checks the audit trail's hash chain and every archived\n"
                    "                          spectrum's source file: exit 1 naming the first bad row\n"
                    "  audit list [--csv] [--user U] [--action A] [--from DATE] [--to DATE]\n"
                    "                          the audit trail (UTC times; --csv with the hashes)\n",

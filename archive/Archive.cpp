@@ -887,13 +887,15 @@ bool TArchive::AddUser(const std::string& actor, const std::string& name, TRole 
 }
 
 namespace {
-// The user's row, read inside a transaction; false with the error when there
-// is none.
-bool ReadUser(QSqlDatabase& db, const std::string& name, TUser& user, std::string* hash, bool& found,
-              std::string& error)
+// The user's row, read inside a transaction and held until its end: on the
+// server the row is locked (SQLite's transactions here hold the whole file),
+// so that two failed logins at once both count. `found` false: no such user.
+bool ReadUser(QSqlDatabase& db, bool server, const std::string& name, TUser& user, std::string* hash,
+              bool& found, std::string& error)
 {
     QSqlQuery q(db);
-    q.prepare("SELECT role, failures, locked, created_at, password_hash FROM users WHERE name = ?");
+    q.prepare(QString("SELECT role, failures, locked, created_at, password_hash FROM users WHERE name = ?") +
+              (server ? " FOR UPDATE" : ""));
     q.addBindValue(Q(name));
     found = false;
     if (!q.exec()) {
@@ -922,7 +924,7 @@ bool TArchive::SetUserRole(const std::string& actor, const std::string& name, TR
     return F->Transaction(error, [&] {
         TUser user;
         bool found = false;
-        if (!ReadUser(F->Db, name, user, nullptr, found, error))
+        if (!ReadUser(F->Db, F->Server, name, user, nullptr, found, error))
             return false;
         if (!found) {
             error = "没有用户 " + name;
@@ -947,7 +949,7 @@ bool TArchive::UnlockUser(const std::string& actor, const std::string& name, con
     return F->Transaction(error, [&] {
         TUser user;
         bool found = false;
-        if (!ReadUser(F->Db, name, user, nullptr, found, error))
+        if (!ReadUser(F->Db, F->Server, name, user, nullptr, found, error))
             return false;
         if (!found) {
             error = "没有用户 " + name;
@@ -994,7 +996,7 @@ bool TArchive::Login(const std::string& name, const std::string& password, int l
         TUser user;
         std::string hash;
         bool found = false;
-        if (!ReadUser(F->Db, name, user, &hash, found, error))
+        if (!ReadUser(F->Db, F->Server, name, user, &hash, found, error))
             return false;
         TAuditEvent e{"login.failed", name, "", "", "", ""};
         int64_t seq = 0;

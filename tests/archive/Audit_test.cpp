@@ -312,6 +312,40 @@ TEST_P(AuditTrail, TwoConnectionsAppendingAtOnceKeepOneChain)
     EXPECT_EQ(c.Rows, 50);
 }
 
+TEST_P(AuditTrail, FailedLoginsFromTwoProgramsAtOnceAllCount)
+{
+    {
+        auto a = Open(Location);
+        ASSERT_TRUE(a);
+        std::string error;
+        ASSERT_TRUE(a->AddUser("admin", "sun", TRole::Analyst, kPassword, "", error)) << error;
+    }
+    // The slow password check lies between the read of the count and its
+    // update: without a lock both programs would write the same count.
+    const auto failing = [&] {
+        std::string error;
+        auto a = TArchive::Open(Location, error);
+        for (int i = 0; a && i < 3; ++i) {
+            TLoginResult r = TLoginResult::Ok;
+            if (!a->Login("sun", "not-the-password", 100, r, error))
+                return error;
+            if (r != TLoginResult::WrongPassword)
+                return std::string("not refused");
+        }
+        return error;
+    };
+    auto one = std::async(std::launch::async, failing);
+    auto two = std::async(std::launch::async, failing);
+    EXPECT_EQ(one.get(), "");
+    EXPECT_EQ(two.get(), "");
+    auto a = Open(Location);
+    std::vector<TUser> users;
+    std::string error;
+    ASSERT_TRUE(a->Users(users, error)) << error;
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(users[0].Failures, 6);
+}
+
 TEST_P(AuditTrail, ASecondVersionArchiveGetsUsersAndTheTrail)
 {
     int64_t id = 0;

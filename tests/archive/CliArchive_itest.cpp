@@ -142,7 +142,7 @@ TEST(CliAudit, VerifyNamesTheRowChangedBehindItsBack)
         RunShell("sqlite3 '" + archive + "' \"UPDATE audit_trail SET new_value = 'analysT' WHERE seq = 1\"")
             .Status,
         0);
-    const TRun broken = cli("audit verify");
+    const TRun broken = RunCli("audit verify --archive '" + archive + "'", data, TCliErrors::Merged);
     EXPECT_EQ(broken.Status, 1) << broken.Out;
     EXPECT_NE(broken.Out.find("审计记录第 1 行不符：内容"), std::string::npos) << broken.Out;
     const QByteArray all = [&] {
