@@ -69,5 +69,8 @@ int RunQualify(const std::vector<std::string>& args, const std::string& instrume
 // the film is measured, so that a damaged table costs no scan: ExitOk, or
 // ExitUsage with the reason on standard error.
 int CheckQualifyTable(const std::vector<std::string>& args);
+// Who the audit trail names for what is done from here while nobody has
+// logged in: the system account of this process ("系统账户:NAME").
+std::string SystemAccount();
 
 }  // namespace cli

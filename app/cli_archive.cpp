@@ -10,6 +10,7 @@
 #include "archive/Archive.h"
 #include "archive/ArchiveFiles.h"
 #include "archive/ArchiveSearch.h"
+#include "archive/ArchiveSettings.h"
 #include "document/SpectrumDocument.h"
 #include "document/SpectrumFile.h"
 #include "formats/SpectrumCurves.h"
@@ -29,6 +30,8 @@ std::unique_ptr<TArchive> OpenArchive()
     std::unique_ptr<TArchive> archive = TArchive::Open(location, error);
     if (!archive)
         std::fprintf(stderr, "zq735-cli: %s\n", error.c_str());
+    else if (ReadArchiveSettings(DataFolder().toStdString()).Controlled)
+        archive->SetAuditUser(cli::SystemAccount());
     return archive;
 }
 

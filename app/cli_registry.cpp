@@ -1,3 +1,6 @@
+#include <pwd.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <charconv>
 #include <cmath>
@@ -108,6 +111,14 @@ void SetArchiveLocation(const std::string& location)
 std::string ArchiveLocation()
 {
     return EffectiveArchiveLocation(DataFolder().toStdString(), ArchiveOverride());
+}
+
+std::string SystemAccount()
+{
+    // The password database, not $USER: the environment is the caller's to set.
+    const passwd* pw = ::getpwuid(::geteuid());
+    return "系统账户:" +
+           (pw != nullptr && pw->pw_name != nullptr ? std::string(pw->pw_name) : std::to_string(::geteuid()));
 }
 
 int ReadCurve(const std::string& path, int n, TDocCurve& curve, TScanDateTime& date, const char* command)

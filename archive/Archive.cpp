@@ -1,5 +1,6 @@
 #include "archive/Archive.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -13,6 +14,8 @@
 #include <cstring>
 #include <functional>
 
+#include "archive/ArchiveFiles.h"
+#include "archive/Passwords.h"
 #include "archive/SearchGrid.h"
 #include "text/GbkText.h"
 
@@ -32,6 +35,11 @@ std::string S(const QVariant& v)
 
 QByteArray BytesOf(const void* p, size_t n)
 {
+    // A curve without points has no data pointer: a null QByteArray would be
+    // bound as SQL NULL and refused by the NOT NULL columns, so it is an
+    // empty value instead.
+    if (n == 0)
+        return QByteArray("", 0);
     return QByteArray(static_cast<const char*>(p), static_cast<qsizetype>(n));
 }
 
@@ -130,7 +138,28 @@ std::vector<std::string> SchemaStep(int version, const TDialect& d)
         // The processing history of a spectrum, one step a line (UTF-8).
         return {"ALTER TABLE spectra ADD COLUMN history TEXT NOT NULL DEFAULT ''"};
     }
+    if (version == 3) {
+        // Users (the password only as its Argon2id hash) and the audit
+        // trail. The sequence number is the key: two writers that both read
+        // the same last row cannot both append after it.
+        return {
+            "CREATE TABLE users (name TEXT PRIMARY KEY, role TEXT NOT NULL, password_hash TEXT NOT NULL,"
+            " failures INTEGER NOT NULL DEFAULT 0, locked INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT "
+            "NULL)",
+            "CREATE TABLE audit_trail (seq BIGINT PRIMARY KEY, user_name TEXT NOT NULL, at_utc TEXT NOT NULL,"
+            " action TEXT NOT NULL, object_name TEXT NOT NULL, object_sha256 TEXT NOT NULL,"
+            " old_value TEXT NOT NULL, new_value TEXT NOT NULL, reason TEXT NOT NULL,"
+            " prev_hash TEXT NOT NULL, row_hash TEXT NOT NULL)",
+            "CREATE INDEX audit_trail_user ON audit_trail (user_name)",
+            "CREATE INDEX audit_trail_at ON audit_trail (at_utc)",
+        };
+    }
     return {};
+}
+
+std::string NowUtc()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
 }
 
 }  // namespace
@@ -140,6 +169,7 @@ struct TArchive::TImpl {
     QSqlDatabase Db;
     bool Server = false;
     int Version = 0;
+    std::string AuditUser;
 
     ~TImpl()
     {
@@ -201,6 +231,48 @@ struct TArchive::TImpl {
         std::string ignored;
         Exec("ROLLBACK", ignored);
         return false;
+    }
+
+    // Appends one audit row; inside a transaction of the caller's. The
+    // server form takes a lock of the transaction first, so that the last
+    // row read is still the last one when the new row goes in; SQLite's
+    // transactions here hold the write lock from their start.
+    bool AppendInTransaction(const std::string& user, const TAuditEvent& e, int64_t& seq, std::string& error)
+    {
+        if (Server && !Exec("SELECT pg_advisory_xact_lock(735025)", error))
+            return false;
+        QSqlQuery last(Db);
+        last.prepare("SELECT seq, row_hash FROM audit_trail ORDER BY seq DESC LIMIT 1");
+        if (!Exec(last, error))
+            return false;
+        TAuditRow row;
+        row.Seq = 1;
+        row.PrevHash = kAuditGenesis;
+        if (last.next()) {
+            row.Seq = last.value(0).toLongLong() + 1;
+            row.PrevHash = S(last.value(1));
+        }
+        row.User = user;
+        row.Time = NowUtc();
+        row.Action = e.Action;
+        row.ObjectName = e.ObjectName;
+        row.ObjectSha256 = e.ObjectSha256;
+        row.OldValue = e.OldValue;
+        row.NewValue = e.NewValue;
+        row.Reason = e.Reason;
+        row.Hash = AuditRowHash(row);
+        QSqlQuery q(Db);
+        q.prepare(
+            "INSERT INTO audit_trail (seq, user_name, at_utc, action, object_name, object_sha256, old_value,"
+            " new_value, reason, prev_hash, row_hash) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        q.addBindValue(qlonglong(row.Seq));
+        for (const std::string* f : {&row.User, &row.Time, &row.Action, &row.ObjectName, &row.ObjectSha256,
+                                     &row.OldValue, &row.NewValue, &row.Reason, &row.PrevHash, &row.Hash})
+            q.addBindValue(Q(*f));
+        if (!Exec(q, error))
+            return false;
+        seq = row.Seq;
+        return true;
     }
 
     bool ReadVersion(int& version, std::string& error)
@@ -416,6 +488,21 @@ bool TArchive::Add(const TDocCurve& curve, const TScanDateTime& date, const TArc
             return false;
         }
         id = q.value(0).toLongLong();
+        if (!F->AuditUser.empty()) {
+            TAuditEvent e;
+            e.Action = "spectrum.archive";
+            e.ObjectName = "#" + std::to_string(id) + " " + ArchivedName(curve, source);
+            // The file's hash where there is a file; a scan is known by its values.
+            e.ObjectSha256 = source.Sha256.empty()
+                                 ? QCryptographicHash::hash(FloatBytes(values), QCryptographicHash::Sha256)
+                                       .toHex()
+                                       .toStdString()
+                                 : source.Sha256;
+            e.NewValue = source.File;
+            int64_t seq = 0;
+            if (!F->AppendInTransaction(F->AuditUser, e, seq, error))
+                return false;
+        }
         if (!searchable)
             return true;
         QSqlQuery g(F->Db);
@@ -686,5 +773,373 @@ bool TArchive::RecordIdentityTest(const TIdentityRecord& r, int64_t& id, std::st
         return false;
     if (q.next())
         id = q.value(0).toLongLong();
+    return true;
+}
+
+// --- Users and the audit trail ---------------------------------------------------------------
+
+const char* RoleWord(TRole role)
+{
+    switch (role) {
+        case TRole::Reviewer:
+            return "reviewer";
+        case TRole::Administrator:
+            return "administrator";
+        case TRole::Analyst:
+            break;
+    }
+    return "analyst";
+}
+
+const char* RoleName(TRole role)
+{
+    switch (role) {
+        case TRole::Reviewer:
+            return "审核员";
+        case TRole::Administrator:
+            return "管理员";
+        case TRole::Analyst:
+            break;
+    }
+    return "分析员";
+}
+
+bool RoleOfText(const std::string& text, TRole& role)
+{
+    for (TRole r : {TRole::Analyst, TRole::Reviewer, TRole::Administrator}) {
+        if (text == RoleWord(r) || text == RoleName(r)) {
+            role = r;
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+bool UserNameAcceptable(const std::string& name, std::string& error)
+{
+    const QString n = Q(name);
+    bool ok = !n.isEmpty() && n.size() <= 64 && n.trimmed() == n;
+    for (const QChar c : n)
+        ok = ok && !c.isSpace() && c.category() != QChar::Other_Control;
+    if (!ok)
+        error = "用户名不对：应为 1 到 64 个字符，不含空白和控制字符";
+    return ok;
+}
+
+const char* kAuditColumns =
+    "seq, user_name, at_utc, action, object_name, object_sha256, old_value, new_value, reason, prev_hash,"
+    " row_hash";
+
+TAuditRow AuditRowOf(const QSqlQuery& q)
+{
+    TAuditRow r;
+    r.Seq = q.value(0).toLongLong();
+    std::string* fields[] = {&r.User,     &r.Time,     &r.Action, &r.ObjectName, &r.ObjectSha256,
+                             &r.OldValue, &r.NewValue, &r.Reason, &r.PrevHash,   &r.Hash};
+    for (size_t i = 0; i < std::size(fields); ++i)
+        *fields[i] = S(q.value(static_cast<int>(i) + 1));
+    return r;
+}
+
+}  // namespace
+
+void TArchive::SetAuditUser(const std::string& user)
+{
+    F->AuditUser = user;
+}
+
+bool TArchive::AddUser(const std::string& actor, const std::string& name, TRole role,
+                       const std::string& password, const std::string& reason, std::string& error)
+{
+    if (!UserNameAcceptable(name, error) || !PasswordAcceptable(password, error))
+        return false;
+    // Hashed before the transaction: the archive is not held while the
+    // deliberately slow hash runs.
+    std::string hash;
+    if (!HashPassword(password, hash)) {
+        error = "无法计算密码的散列（内存不足）";
+        return false;
+    }
+    return F->Transaction(error, [&] {
+        QSqlQuery find(F->Db);
+        find.prepare("SELECT name FROM users WHERE name = ?");
+        find.addBindValue(Q(name));
+        if (!F->Exec(find, error))
+            return false;
+        if (find.next()) {
+            error = "用户 " + name + " 已存在";
+            return false;
+        }
+        QSqlQuery q(F->Db);
+        q.prepare("INSERT INTO users (name, role, password_hash, created_at) VALUES (?, ?, ?, ?)");
+        q.addBindValue(Q(name));
+        q.addBindValue(QString(RoleWord(role)));
+        q.addBindValue(Q(hash));
+        q.addBindValue(Q(NowUtc()));
+        if (!F->Exec(q, error))
+            return false;
+        int64_t seq = 0;
+        return F->AppendInTransaction(actor, {"user.create", name, "", "", RoleWord(role), reason}, seq,
+                                      error);
+    });
+}
+
+namespace {
+// The user's row, read inside a transaction and held until its end: on the
+// server the row is locked (SQLite's transactions here hold the whole file),
+// so that two failed logins at once both count. `found` false: no such user.
+bool ReadUser(QSqlDatabase& db, bool server, const std::string& name, TUser& user, std::string* hash,
+              bool& found, std::string& error)
+{
+    QSqlQuery q(db);
+    q.prepare(QString("SELECT role, failures, locked, created_at, password_hash FROM users WHERE name = ?") +
+              (server ? " FOR UPDATE" : ""));
+    q.addBindValue(Q(name));
+    found = false;
+    if (!q.exec()) {
+        error = "谱库操作失败：" + q.lastError().text().toStdString();
+        return false;
+    }
+    if (!q.next())
+        return true;
+    found = true;
+    user.Name = name;
+    // An unknown role word is damage; it gets the least rights.
+    if (!RoleOfText(S(q.value(0)), user.Role))
+        user.Role = TRole::Analyst;
+    user.Failures = q.value(1).toInt();
+    user.Locked = q.value(2).toInt() != 0;
+    user.CreatedAt = S(q.value(3));
+    if (hash)
+        *hash = S(q.value(4));
+    return true;
+}
+}  // namespace
+
+bool TArchive::SetUserRole(const std::string& actor, const std::string& name, TRole role,
+                           const std::string& reason, std::string& error)
+{
+    return F->Transaction(error, [&] {
+        TUser user;
+        bool found = false;
+        if (!ReadUser(F->Db, F->Server, name, user, nullptr, found, error))
+            return false;
+        if (!found) {
+            error = "没有用户 " + name;
+            return false;
+        }
+        if (user.Role == role)
+            return true;
+        QSqlQuery q(F->Db);
+        q.prepare("UPDATE users SET role = ? WHERE name = ?");
+        q.addBindValue(QString(RoleWord(role)));
+        q.addBindValue(Q(name));
+        int64_t seq = 0;
+        return F->Exec(q, error) &&
+               F->AppendInTransaction(
+                   actor, {"user.role", name, "", RoleWord(user.Role), RoleWord(role), reason}, seq, error);
+    });
+}
+
+bool TArchive::UnlockUser(const std::string& actor, const std::string& name, const std::string& reason,
+                          std::string& error)
+{
+    return F->Transaction(error, [&] {
+        TUser user;
+        bool found = false;
+        if (!ReadUser(F->Db, F->Server, name, user, nullptr, found, error))
+            return false;
+        if (!found) {
+            error = "没有用户 " + name;
+            return false;
+        }
+        QSqlQuery q(F->Db);
+        q.prepare("UPDATE users SET failures = 0, locked = 0 WHERE name = ?");
+        q.addBindValue(Q(name));
+        const std::string before = std::string(user.Locked ? "已锁定" : "未锁定") + "，连续失败 " +
+                                   std::to_string(user.Failures) + " 次";
+        int64_t seq = 0;
+        return F->Exec(q, error) &&
+               F->AppendInTransaction(actor, {"user.unlock", name, "", before, "未锁定", reason}, seq, error);
+    });
+}
+
+bool TArchive::Users(std::vector<TUser>& out, std::string& error)
+{
+    QSqlQuery q(F->Db);
+    q.prepare("SELECT name, role, failures, locked, created_at FROM users ORDER BY name");
+    if (!F->Exec(q, error))
+        return false;
+    out.clear();
+    while (q.next()) {
+        TUser u;
+        u.Name = S(q.value(0));
+        if (!RoleOfText(S(q.value(1)), u.Role))
+            u.Role = TRole::Analyst;
+        u.Failures = q.value(2).toInt();
+        u.Locked = q.value(3).toInt() != 0;
+        u.CreatedAt = S(q.value(4));
+        out.push_back(std::move(u));
+    }
+    return true;
+}
+
+bool TArchive::Login(const std::string& name, const std::string& password, int lockoutAfter,
+                     TLoginResult& result, std::string& error)
+{
+    const int limit = std::max(lockoutAfter, 1);
+    // One transaction from the read of the failures to their update: two
+    // programs failing at once both count.
+    return F->Transaction(error, [&] {
+        TUser user;
+        std::string hash;
+        bool found = false;
+        if (!ReadUser(F->Db, F->Server, name, user, &hash, found, error))
+            return false;
+        TAuditEvent e{"login.failed", name, "", "", "", ""};
+        int64_t seq = 0;
+        if (!found) {
+            result = TLoginResult::UnknownUser;
+            e.NewValue = "无此用户";
+            return F->AppendInTransaction(name, e, seq, error);
+        }
+        if (user.Locked) {
+            result = TLoginResult::Locked;
+            e.NewValue = "已锁定，被拒绝";
+            return F->AppendInTransaction(name, e, seq, error);
+        }
+        QSqlQuery q(F->Db);
+        if (PasswordMatches(hash, password)) {
+            result = TLoginResult::Ok;
+            q.prepare("UPDATE users SET failures = 0 WHERE name = ?");
+            q.addBindValue(Q(name));
+            e.Action = "login";
+            e.NewValue = RoleWord(user.Role);
+            return F->Exec(q, error) && F->AppendInTransaction(name, e, seq, error);
+        }
+        const int failures = user.Failures + 1;
+        const bool lock = failures >= limit;
+        result = lock ? TLoginResult::Locked : TLoginResult::WrongPassword;
+        q.prepare("UPDATE users SET failures = ?, locked = ? WHERE name = ?");
+        q.addBindValue(failures);
+        q.addBindValue(lock ? 1 : 0);
+        q.addBindValue(Q(name));
+        e.NewValue = "密码错误，连续第 " + std::to_string(failures) + " 次" + (lock ? "，已锁定" : "");
+        return F->Exec(q, error) && F->AppendInTransaction(name, e, seq, error);
+    });
+}
+
+bool TArchive::AppendAudit(const std::string& user, const TAuditEvent& event, int64_t& seq,
+                           std::string& error)
+{
+    if (event.Action.empty()) {
+        error = "审计记录缺少操作名称";
+        return false;
+    }
+    return F->Transaction(error, [&] { return F->AppendInTransaction(user, event, seq, error); });
+}
+
+bool TArchive::AuditRows(const TAuditQuery& query, std::vector<TAuditRow>& out, std::string& error)
+{
+    std::string sql = std::string("SELECT ") + kAuditColumns + " FROM audit_trail";
+    std::vector<std::string> where;
+    std::vector<QVariant> binds;
+    const auto add = [&](const char* condition, const std::string& value) {
+        where.push_back(condition);
+        binds.push_back(Q(value));
+    };
+    if (!query.User.empty())
+        add("user_name = ?", query.User);
+    if (!query.Action.empty())
+        add("action = ?", query.Action);
+    if (!query.From.empty())
+        add("at_utc >= ?", query.From);
+    if (!query.To.empty())
+        add("at_utc <= ?", query.To.size() == 10 ? query.To + "T23:59:59Z" : query.To);
+    for (size_t i = 0; i < where.size(); ++i)
+        sql += (i == 0 ? " WHERE " : " AND ") + where[i];
+    sql += " ORDER BY seq";
+    QSqlQuery q(F->Db);
+    q.setForwardOnly(true);
+    q.prepare(Q(sql));
+    for (const QVariant& b : binds)
+        q.addBindValue(b);
+    if (!F->Exec(q, error))
+        return false;
+    out.clear();
+    while (q.next())
+        out.push_back(AuditRowOf(q));
+    if (q.lastError().isValid()) {
+        error = "谱库操作失败：" + F->Why(q.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool TArchive::CheckAudit(TAuditCheck& check, std::string& error)
+{
+    check = {};
+    {
+        QSqlQuery q(F->Db);
+        q.setForwardOnly(true);
+        q.prepare(Q(std::string("SELECT ") + kAuditColumns + " FROM audit_trail ORDER BY seq"));
+        if (!F->Exec(q, error))
+            return false;
+        // Rows are checked one at a time as they come: the trail is never
+        // held whole, however long it grows.
+        int64_t expected = 1;
+        std::string previous = kAuditGenesis;
+        while (q.next()) {
+            const TAuditRow row = AuditRowOf(q);
+            ++check.Rows;
+            if (check.BadRow == 0) {
+                if (row.Seq != expected) {
+                    check.BadRow = expected;
+                    check.RowProblem = "缺少第 " + std::to_string(expected) + " 行（其后是第 " +
+                                       std::to_string(row.Seq) + " 行）：行被删除";
+                } else if (row.PrevHash != previous) {
+                    check.BadRow = row.Seq;
+                    check.RowProblem = "与前一行的散列不相连：行被删除、插入或调换了次序";
+                } else if (AuditRowHash(row) != row.Hash) {
+                    check.BadRow = row.Seq;
+                    check.RowProblem = "内容与本行散列不符：行的字段被改动";
+                }
+            }
+            previous = row.Hash;
+            expected = row.Seq + 1;
+        }
+        if (q.lastError().isValid()) {
+            error = "谱库操作失败：" + F->Why(q.lastError());
+            return false;
+        }
+    }
+    // The files the archived spectra came from, each once.
+    std::vector<std::pair<std::string, std::string>> files;
+    {
+        QSqlQuery q(F->Db);
+        q.prepare(
+            "SELECT DISTINCT source_file, source_sha256 FROM spectra WHERE source_file <> '' AND "
+            "source_sha256 "
+            "<> '' ORDER BY source_file");
+        if (!F->Exec(q, error))
+            return false;
+        while (q.next())
+            files.emplace_back(S(q.value(0)), S(q.value(1)));
+    }
+    for (const auto& [path, sha] : files) {
+        ++check.Files;
+        const QFileInfo info(Q(path));
+        std::string now, why;
+        if (!info.exists())
+            check.BadFiles.emplace_back(path, "文件已不存在");
+        else if (!info.isFile())
+            check.BadFiles.emplace_back(path, "不是普通文件");
+        else if (!Sha256OfFile(path, now, why))
+            check.BadFiles.emplace_back(path, "无法读取");
+        else if (now != sha)
+            check.BadFiles.emplace_back(path, "内容已改变：归档时 SHA-256 为 " + sha + "，现为 " + now);
+    }
     return true;
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/AuditChain.h"
 #include "archive/LibrarySearch.h"
 #include "document/ScanDate.h"
 #include "document/SpectrumDocument.h"
@@ -65,7 +66,62 @@ struct TArchiveQuery {
 };
 
 // The newest schema this program writes.
-inline constexpr int kArchiveSchemaVersion = 2;
+inline constexpr int kArchiveSchemaVersion = 3;
+
+// What a user of the archive may do is given by the role.
+enum class TRole { Analyst, Reviewer, Administrator };
+// "analyst", "reviewer", "administrator": the words stored and typed.
+const char* RoleWord(TRole role);
+// 分析员, 审核员, 管理员
+const char* RoleName(TRole role);
+// The word or the Chinese name.
+bool RoleOfText(const std::string& text, TRole& role);
+
+struct TUser {
+    std::string Name;
+    TRole Role = TRole::Analyst;
+    int Failures = 0;  // consecutive failed logins
+    bool Locked = false;
+    std::string CreatedAt;  // UTC, ISO 8601
+};
+
+enum class TLoginResult { Ok, WrongPassword, Locked, UnknownUser };
+
+// One event for the audit trail; the archive adds the number, the user, the
+// time and the hashes.
+struct TAuditEvent {
+    std::string Action;
+    std::string ObjectName;
+    std::string ObjectSha256;
+    std::string OldValue;
+    std::string NewValue;
+    std::string Reason;
+};
+
+// Audit trail search; empty fields do not restrict.
+struct TAuditQuery {
+    std::string User;    // exactly this user
+    std::string Action;  // exactly this action
+    std::string From;    // on or after: "YYYY-MM-DD" or "YYYY-MM-DDTHH:MM:SSZ" (UTC)
+    std::string To;      // on or before (a bare date: to the end of that day)
+};
+
+// What a check of the archive found.
+struct TAuditCheck {
+    int64_t Rows = 0;   // audit rows read
+    int64_t Files = 0;  // source files compared
+    // The first row that does not match (0: the chain is whole) and which
+    // check it failed.
+    int64_t BadRow = 0;
+    std::string RowProblem;
+    // Every archived spectrum whose source file no longer matches: the file
+    // and what is wrong with it.
+    std::vector<std::pair<std::string, std::string>> BadFiles;
+    bool Intact() const { return BadRow == 0 && BadFiles.empty(); }
+};
+
+// How many failed logins in a row lock a user.
+inline constexpr int kDefaultLockoutAfter = 5;
 
 class TArchive {
 public:
@@ -117,6 +173,37 @@ public:
         bool Passed = false;
     };
     bool RecordIdentityTest(const TIdentityRecord& record, int64_t& id, std::string& error);
+
+    // --- Users and the audit trail --------------------------------------------------
+    // Every change of a user and every login is recorded in the audit trail.
+    // `actor` is who does it: a logged-in user, or the system account of the
+    // program's process where nobody has logged in.
+
+    // Spectra archived from now on are recorded in the audit trail under
+    // `user` (受控模式); empty, the default: they are not.
+    void SetAuditUser(const std::string& user);
+
+    bool AddUser(const std::string& actor, const std::string& name, TRole role, const std::string& password,
+                 const std::string& reason, std::string& error);
+    bool SetUserRole(const std::string& actor, const std::string& name, TRole role, const std::string& reason,
+                     std::string& error);
+    // Clears the failures and the lock.
+    bool UnlockUser(const std::string& actor, const std::string& name, const std::string& reason,
+                    std::string& error);
+    bool Users(std::vector<TUser>& out, std::string& error);
+    // Checks a password; `lockoutAfter` failures in a row lock the user,
+    // and a locked user is refused even with the right password. False only
+    // when the archive cannot be read or written; the outcome is `result`.
+    bool Login(const std::string& name, const std::string& password, int lockoutAfter, TLoginResult& result,
+               std::string& error);
+
+    // Appends a row to the audit trail, in a transaction of its own; `seq`
+    // is its number. For any action of any part of the program.
+    bool AppendAudit(const std::string& user, const TAuditEvent& event, int64_t& seq, std::string& error);
+    bool AuditRows(const TAuditQuery& query, std::vector<TAuditRow>& out, std::string& error);
+    // Walks the whole audit trail and every archived spectrum whose source
+    // file is recorded. False only when the archive cannot be read.
+    bool CheckAudit(TAuditCheck& check, std::string& error);
 
 private:
     struct TImpl;

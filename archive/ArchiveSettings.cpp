@@ -20,6 +20,10 @@ TArchiveSettings ReadArchiveSettings(const std::string& dataFolder)
     TArchiveSettings out;
     out.AutoArchive = s.value("archive/auto", true).toBool();
     out.Location = s.value("archive/location").toString().trimmed().toStdString();
+    out.Controlled = s.value("archive/controlled", false).toBool();
+    bool number = false;
+    const int lockout = s.value("archive/lockout_after", kDefaultLockoutAfter).toInt(&number);
+    out.LockoutAfter = number && lockout >= 1 && lockout <= 100 ? lockout : kDefaultLockoutAfter;
     return out;
 }
 
@@ -28,6 +32,8 @@ bool WriteArchiveSettings(const std::string& dataFolder, const TArchiveSettings&
     QSettings s(PathIn(dataFolder), QSettings::IniFormat);
     s.setValue("archive/auto", settings.AutoArchive);
     s.setValue("archive/location", QString::fromStdString(settings.Location));
+    s.setValue("archive/controlled", settings.Controlled);
+    s.setValue("archive/lockout_after", settings.LockoutAfter);
     // QSettings replaces the file in one step (a temporary file renamed).
     s.sync();
     if (s.status() != QSettings::NoError) {

@@ -5,12 +5,19 @@
 
 #include <string>
 
+#include "archive/Archive.h"
+
 struct TArchiveSettings {
     // Every spectrum saved, scanned to its end or imported in the window
     // goes into the archive.
     bool AutoArchive = true;
     // A SQLite file or a postgresql:// address; empty: the default file.
     std::string Location;
+    // 受控模式: spectra archived are recorded in the audit trail, under the
+    // user who archived them.
+    bool Controlled = false;
+    // Failed logins in a row that lock a user (1 to 100).
+    int LockoutAfter = kDefaultLockoutAfter;
 };
 
 inline constexpr const char* kArchiveSettingsFile = "ZQ735谱库.ini";

@@ -1,4 +1,5 @@
-// Library search over many spectra, and archiving one scanned spectrum.
+// Library search over many spectra, archiving one scanned spectrum, and the
+// audit trail: appending a row, checking a long chain, a login.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include "archive/ArchiveFiles.h"
 #include "archive/ArchiveSearch.h"
 #include "archive/LibrarySearch.h"
+#include "archive/Passwords.h"
 #include "archive/SearchGrid.h"
 #include "formats/SpectrumFiles.h"
 
@@ -150,5 +152,64 @@ void BM_ImportJcamp1000(benchmark::State& state)
 BENCHMARK(BM_ImportJcamp1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
+
+// One audit row appended in a transaction of its own (SQLite): the cost every
+// recorded action adds.
+void BM_AuditAppend(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    std::string error;
+    auto archive = TArchive::Open((dir.path() + "/audit.sqlite").toStdString(), error);
+    if (!archive) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    int64_t seq = 0;
+    for (auto _ : state)
+        if (!archive->AppendAudit("bench", {"bench.append", "object", "", "old", "new", "reason"}, seq,
+                                  error))
+            state.SkipWithError(error.c_str());
+}
+BENCHMARK(BM_AuditAppend)->Unit(benchmark::kMillisecond);
+
+// `audit verify` over a trail of 10 000 rows and no source files.
+void BM_AuditVerify(benchmark::State& state)
+{
+    static QTemporaryDir dir;
+    std::string error;
+    auto archive = TArchive::Open((dir.path() + "/verify.sqlite").toStdString(), error);
+    std::vector<TAuditRow> rows;
+    if (archive && archive->AuditRows({}, rows, error) && rows.empty()) {
+        for (int k = 0; k < state.range(0) && archive; ++k) {
+            int64_t seq = 0;
+            if (!archive->AppendAudit("bench", {"bench.append", std::to_string(k), "", "", "", ""}, seq,
+                                      error))
+                archive.reset();
+        }
+    }
+    if (!archive) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    TAuditCheck check;
+    for (auto _ : state)
+        if (!archive->CheckAudit(check, error) || !check.Intact())
+            state.SkipWithError("the chain does not check");
+}
+BENCHMARK(BM_AuditVerify)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One password check at libsodium's interactive Argon2id cost: what a login
+// waits for.
+void BM_PasswordCheck(benchmark::State& state)
+{
+    std::string hash;
+    if (!HashPassword("bench-password-735", hash)) {
+        state.SkipWithError("no hash");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PasswordMatches(hash, "bench-password-735"));
+}
+BENCHMARK(BM_PasswordCheck)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

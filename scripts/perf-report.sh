@@ -192,6 +192,12 @@ gbench "$B/archive_bench" 'LoadIndex' grid_bytes_per_spectrum x 1 >"$WORK/indexb
 row "search index of 100 000 spectra on disk (grids)" "$(awk '{printf "%.0f", $2 * 100000 / 1e6}' "$WORK/indexbytes")" "MB" 800
 gbench "$B/archive_bench" 'ImportJcamp1000' real_time ms 1 >"$WORK/import"
 row "library import of 1000 JCAMP-DX files (SQLite)" "$(awk '{print $2}' "$WORK/import")" "ms" 20000
+gbench "$B/archive_bench" 'AuditAppend' real_time ms >"$WORK/auditappend"
+row "audit trail: one row appended (SQLite)" "$(awk '{print $2}' "$WORK/auditappend")" "ms" 5
+gbench "$B/archive_bench" 'AuditVerify' real_time ms 1 >"$WORK/auditverify"
+row "audit trail: chain of 10 000 rows checked (SQLite)" "$(awk '{print $2}' "$WORK/auditverify")" "ms" 1000
+gbench "$B/archive_bench" 'PasswordCheck' real_time ms >"$WORK/password"
+row "login: one Argon2id password check (interactive cost)" "$(awk '{print $2}' "$WORK/password")" "ms" 1000
 
 row "resident memory, window program with 20 full curves" "$(median <"$WORK/rss")" "MB" 120
 

@@ -7,7 +7,7 @@ packages=(g++ cmake ninja-build pkg-config qt6-base-dev libserialport-dev
           desktop-file-utils locales clang-format
           clang-14 libclang-rt-14-dev
           libqt6sql6-sqlite libqt6sql6-psql postgresql
-          libeigen3-dev)
+          libeigen3-dev libsodium-dev sqlite3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -62,31 +62,6 @@ QByteArray Sha(const QString& path)
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
-// Runs statements on the archive's database behind the program's back.
-bool RawSql(const std::string& location, TBackend backend, const std::vector<QString>& statements)
-{
-    bool done = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(backend == TBackend::Sqlite ? "QSQLITE" : "QPSQL", "raw");
-        if (backend == TBackend::Sqlite) {
-            db.setDatabaseName(QString::fromStdString(location));
-        } else {
-            const QUrl url(QString::fromStdString(location));
-            const QUrlQuery q(url);
-            db.setHostName(q.queryItemValue("host"));
-            db.setPort(q.queryItemValue("port").toInt());
-            db.setUserName(url.userName());
-            db.setDatabaseName(url.path().mid(1));
-        }
-        done = db.open();
-        for (const QString& s : statements)
-            done = done && QSqlQuery(db).exec(s);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("raw");
-    return done;
-}
-
 }  // namespace
 
 using ArchiveStore = TArchiveBackendTest;
@@ -208,10 +183,11 @@ TEST_P(ArchiveStore, AFirstVersionArchiveIsBroughtForwardAndTheHistoryTravels)
     }
     // As the first program left it: no history column, version 1.
     ASSERT_TRUE(RawSql(Location, GetParam(),
-                       {"ALTER TABLE spectra DROP COLUMN history", "UPDATE archive_schema SET version = 1"}));
+                       {"ALTER TABLE spectra DROP COLUMN history", "DROP TABLE audit_trail",
+                        "DROP TABLE users", "UPDATE archive_schema SET version = 1"}));
     auto a = Open(Location);
     ASSERT_TRUE(a);
-    EXPECT_EQ(a->SchemaVersion(), 2);
+    EXPECT_EQ(a->SchemaVersion(), kArchiveSchemaVersion);
     TDocCurve back;
     TScanDateTime date;
     TArchiveEntry e;

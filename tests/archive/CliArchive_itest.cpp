@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -97,3 +99,55 @@ TEST_P(CliArchive, TwoProgramsArchivingAtOnceLoseNothing)
 }
 
 ZQ735_ARCHIVE_BACKENDS(CliArchive);
+
+// The audit trail through zq735-cli, and a change made behind its back with
+// SQLite's own command-line tool.
+TEST(CliAudit, VerifyNamesTheRowChangedBehindItsBack)
+{
+    if (RunShell("command -v sqlite3 >/dev/null").Status != 0)
+        GTEST_SKIP() << "no sqlite3 command-line tool (Debian package sqlite3)";
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString(), archive = d + "/a.sqlite", data = d + "/data";
+    std::filesystem::create_directory(data);
+    // 受控模式 on: the spectrum archived below is recorded too.
+    std::ofstream(data + "/ZQ735谱库.ini") << "[archive]\ncontrolled=true\n";
+    std::ofstream(d + "/right") << "Kennwort-735-geheim\n";
+    std::ofstream(d + "/wrong") << "nicht-das-Kennwort\n";
+    const auto cli = [&](const std::string& args) {
+        return RunCli("--archive '" + archive + "' " + args, data, TCliErrors::Merged);
+    };
+
+    const TRun add = cli("user add alice --role analyst --reason 入职 < " + d + "/right");
+    ASSERT_EQ(add.Status, 0) << add.Out;
+    EXPECT_EQ(cli("user add bob --role chief < " + d + "/right").Status, 2);
+    EXPECT_EQ(cli("user add carol --role analyst < /dev/null").Status, 2) << "no password, no user";
+    EXPECT_EQ(cli("user login alice < " + d + "/wrong").Status, 1);
+    EXPECT_EQ(cli("user login alice < " + d + "/right").Status, 0);
+    ASSERT_EQ(cli("archive add " + Data + "polystyrene.ir").Status, 0);
+    const TRun users = cli("user list");
+    EXPECT_NE(users.Out.find("alice\tanalyst\t-\t0\t"), std::string::npos) << users.Out;
+
+    const TRun intact = cli("audit verify");
+    EXPECT_EQ(intact.Status, 0) << intact.Out;
+    EXPECT_NE(intact.Out.find("审计记录 4 行，源文件 1 个"), std::string::npos) << intact.Out;
+    const TRun list = cli("audit list --csv --action login.failed");
+    ASSERT_EQ(list.Status, 0) << list.Out;
+    EXPECT_EQ(Lines(list.Out), 2u) << list.Out;
+    EXPECT_NE(list.Out.find("\n2,"), std::string::npos) << list.Out;
+    EXPECT_EQ(cli("audit list --from yesterday").Status, 2);
+    EXPECT_NE(cli("audit list").Out.find("spectrum.archive"), std::string::npos);
+
+    // One byte of the first row: "analyst" becomes "analysT".
+    ASSERT_EQ(
+        RunShell("sqlite3 '" + archive + "' \"UPDATE audit_trail SET new_value = 'analysT' WHERE seq = 1\"")
+            .Status,
+        0);
+    const TRun broken = RunCli("audit verify --archive '" + archive + "'", data, TCliErrors::Merged);
+    EXPECT_EQ(broken.Status, 1) << broken.Out;
+    EXPECT_NE(broken.Out.find("审计记录第 1 行不符：内容"), std::string::npos) << broken.Out;
+    const QByteArray all = [&] {
+        QFile f(QString::fromStdString(archive));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    EXPECT_FALSE(all.contains("Kennwort-735-geheim"));
+}
