@@ -8,6 +8,7 @@
 // 0 success, 1 an operation the data refused, 2 bad arguments or a bad file.
 // It writes results to standard output and messages to standard error.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 
 class TApparaZQ735;
 struct TScanDateTime;
+
+class TArchive;
 
 namespace cli {
 
@@ -59,6 +62,9 @@ int OpenFailed(int result, const std::string& path, const char* command);
 // settings of the data folder, else the default file there.
 void SetArchiveLocation(const std::string& location);
 std::string ArchiveLocation();
+// The archive there, its audit rows naming this process's system account in
+// 受控模式; null after saying why on standard error.
+std::unique_ptr<TArchive> OpenArchive();
 
 // zq735-cli qualify on a spectrum file (app/cli_qualify.cpp): the words after
 // "qualify" less the connection's; `instrument` says where the film was just

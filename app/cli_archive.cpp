@@ -23,17 +23,7 @@ using cli::ExitOk;
 using cli::ExitRefused;
 using cli::ExitUsage;
 
-std::unique_ptr<TArchive> OpenArchive()
-{
-    std::string error;
-    const std::string location = cli::ArchiveLocation();
-    std::unique_ptr<TArchive> archive = TArchive::Open(location, error);
-    if (!archive)
-        std::fprintf(stderr, "zq735-cli: %s\n", error.c_str());
-    else if (ReadArchiveSettings(DataFolder().toStdString()).Controlled)
-        archive->SetAuditUser(cli::SystemAccount());
-    return archive;
-}
+using cli::OpenArchive;
 
 int Usage(const char* text)
 {

@@ -21,14 +21,7 @@ using cli::ExitOk;
 using cli::ExitRefused;
 using cli::ExitUsage;
 
-std::unique_ptr<TArchive> OpenArchive()
-{
-    std::string error;
-    std::unique_ptr<TArchive> archive = TArchive::Open(cli::ArchiveLocation(), error);
-    if (!archive)
-        std::fprintf(stderr, "zq735-cli: %s\n", error.c_str());
-    return archive;
-}
+using cli::OpenArchive;
 
 int Usage(const char* text)
 {

@@ -10,6 +10,7 @@
 #include "acquisition/ApparaZQ735.h"
 #include "acquisition/SysConfig.h"
 #include "app/CliCommand.h"
+#include "archive/Archive.h"
 #include "archive/ArchiveSettings.h"
 #include "document/SpectrumFile.h"
 #include "formats/SpectrumFiles.h"
@@ -111,6 +112,17 @@ void SetArchiveLocation(const std::string& location)
 std::string ArchiveLocation()
 {
     return EffectiveArchiveLocation(DataFolder().toStdString(), ArchiveOverride());
+}
+
+std::unique_ptr<TArchive> OpenArchive()
+{
+    std::string error;
+    std::unique_ptr<TArchive> archive = TArchive::Open(ArchiveLocation(), error);
+    if (!archive)
+        std::fprintf(stderr, "zq735-cli: %s\n", error.c_str());
+    else if (ReadArchiveSettings(DataFolder().toStdString()).Controlled)
+        archive->SetAuditUser(SystemAccount());
+    return archive;
 }
 
 std::string SystemAccount()
