@@ -37,6 +37,7 @@ const std::map<QString, QString>& ProgramCaptions()
         {QStringLiteral("TFormDataTable"), QStringLiteral("数据列表")},
         {QStringLiteral("TFormPrntSetting"), QStringLiteral("打印设置")},
         {QStringLiteral("TFrmND"), QStringLiteral("浓度测量")},
+        {QStringLiteral("TFrmQuantMethod"), QStringLiteral("定量方法")},
         {QStringLiteral("TDlgSetNDUnit"), QStringLiteral("提示")},
         {QStringLiteral("TDlgNDPrnSet"), QStringLiteral("打印设置")},
         // Not a window of the original set: named after its menu command.
