@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/CliCommand.h"
+#include "archive/ArchiveQuant.h"
 #include "document/ProcessingSteps.h"
 #include "document/ScanDate.h"
 #include "document/SpectrumDocument.h"
@@ -38,9 +39,12 @@ const char* const UsageText =
     "                          the working curves from standards of known concentration: fit,\n"
     "                          residuals, outliers, SEC, RMSECV, LOD/LOQ; the method is written\n"
     "                          calibrated; --report: the calibration report as PDF\n"
-    "  quant-method predict METHOD.zqm FILE... [--report OUT.pdf] [--csv]\n"
+    "  quant-method predict METHOD.zqm FILE... [--report OUT.pdf] [--to-archive] [--csv]\n"
     "                          concentrations with their 95 % prediction intervals; --report:\n"
     "                          the results report as PDF\n"
+    "  quant-method archived [ID [-o METHOD.zqm]] [--csv]\n"
+    "                          the methods kept in the archive (predict --to-archive keeps the\n"
+    "                          method and its results); with ID its results, with -o its file\n"
     "  quant-method working-curve METHOD.zqm FILE=MG... -o CURVE.irc\n"
     "                          the working curve of 浓度测量 from a band-height method: each\n"
     "                          standard's height beside its quartz mass, the curve built\n";
@@ -400,7 +404,7 @@ int Calibrate(const std::vector<std::string>& args)
 
 int Predict(const std::vector<std::string>& args)
 {
-    static const char* const usage = "predict METHOD.zqm FILE... [--report OUT.pdf] [--csv]";
+    static const char* const usage = "predict METHOD.zqm FILE... [--report OUT.pdf] [--to-archive] [--csv]";
     if (args.size() < 2)
         return Usage(usage);
     TQuantMethod m;
@@ -409,7 +413,7 @@ int Predict(const std::vector<std::string>& args)
     for (const TQuantAnalyte& a : m.Analytes)
         if (!a.Calibration.Done)
             return Refused("predict", args[0] + ": " + a.Name + " is not calibrated");
-    bool csv = false;
+    bool csv = false, toArchive = false;
     std::string reportPath;
     std::vector<std::string> files;
     for (size_t i = 1; i < args.size(); ++i) {
@@ -417,6 +421,8 @@ int Predict(const std::vector<std::string>& args)
             csv = true;
         else if (args[i] == "--report" && i + 1 < args.size())
             reportPath = args[++i];
+        else if (args[i] == "--to-archive")
+            toArchive = true;
         else if (!args[i].empty() && args[i][0] != '-')
             files.push_back(args[i]);
         else
@@ -462,6 +468,18 @@ int Predict(const std::vector<std::string>& args)
                             : p[k].AboveRange ? ", above the calibrated range"
                                               : "");
         }
+    }
+    if (toArchive) {
+        auto archive = cli::OpenArchive();
+        if (!archive)
+            return ExitUsage;
+        int64_t id = 0;
+        std::string why;
+        if (!ArchiveQuantResults(*archive, m, results.Samples, results.Predictions, id, why))
+            return Refused("predict", "archive: " + why);
+        if (!csv)
+            std::printf("method #%lld and %zu result(s) kept in the archive\n", static_cast<long long>(id),
+                        results.Samples.size() * m.Analytes.size());
     }
     if (!reportPath.empty()) {
         std::string why;
@@ -512,10 +530,74 @@ int WorkingCurve(const std::vector<std::string>& args)
     return ExitOk;
 }
 
+// --- archived ------------------------------------------------------------------------------
+
+// The methods kept in the archive; with an id, that method's results, and
+// with -o its file written back.
+int Archived(const std::vector<std::string>& args)
+{
+    static const char* const usage = "archived [ID [-o METHOD.zqm]] [--csv]";
+    bool csv = false;
+    int id = 0;
+    std::string out;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--csv")
+            csv = true;
+        else if (args[i] == "-o" && i + 1 < args.size())
+            out = args[++i];
+        else if (id == 0 && cli::ParseInt(args[i], 1, 2000000000, id))
+            continue;
+        else
+            return Usage(usage);
+    }
+    if (!out.empty() && id == 0)
+        return Usage(usage);
+    auto archive = cli::OpenArchive();
+    if (!archive)
+        return ExitUsage;
+    std::string error;
+    if (id == 0) {
+        std::vector<TArchivedMethod> methods;
+        if (!archive->QuantMethods(methods, error))
+            return Refused("archived", error);
+        if (csv)
+            std::printf("id,name,saved,results,sha256\n");
+        for (const TArchivedMethod& m : methods)
+            std::printf(csv ? "%lld,%s,%s,%lld,%s\n" : "#%lld\t%s\t%s\t%lld results\t%s\n",
+                        static_cast<long long>(m.Id), m.Name.c_str(), m.SavedAt.c_str(),
+                        static_cast<long long>(m.Results), m.Sha256.c_str());
+        return ExitOk;
+    }
+    if (!out.empty()) {
+        std::string name, text;
+        TQuantMethod m;
+        if (!archive->QuantMethodText(id, name, text, error))
+            return Refused("archived", error);
+        // Read back before it is written: what leaves is a method the program opens.
+        if (const std::string why = ParseQuantMethod(text, m); !why.empty())
+            return Refused("archived", "#" + std::to_string(id) + ": " + why);
+        if (const std::string why = WriteQuantMethod(m, out); !why.empty())
+            return Refused("archived", out + ": " + why);
+        std::printf("method #%d (%s) written to %s\n", id, name.c_str(), out.c_str());
+        return ExitOk;
+    }
+    std::vector<TArchivedResult> results;
+    if (!archive->QuantResults(id, results, error))
+        return Refused("archived", error);
+    if (csv)
+        std::printf("id,predicted,sample,analyte,value,low,high,unit,range,error\n");
+    for (const TArchivedResult& r : results)
+        std::printf(csv ? "%lld,%s,%s,%s,%s,%s,%s,%s,%s,%s\n" : "#%lld  %s  %s  %s  %s (%s to %s) %s %s%s\n",
+                    static_cast<long long>(r.Id), r.PredictedAt.c_str(), r.Sample.c_str(), r.Analyte.c_str(),
+                    Cell(r.Value, "%.10g", csv).c_str(), Cell(r.Low, "%.10g", csv).c_str(),
+                    Cell(r.High, "%.10g", csv).c_str(), r.Unit.c_str(), r.Range.c_str(), r.Error.c_str());
+    return ExitOk;
+}
+
 int RunQuantMethod(const std::vector<std::string>& args)
 {
     if (args.empty())
-        return Usage("new|show|calibrate|predict|working-curve ...");
+        return Usage("new|show|calibrate|predict|working-curve|archived ...");
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (args[0] == "new")
         return New(rest);
@@ -527,7 +609,9 @@ int RunQuantMethod(const std::vector<std::string>& args)
         return Predict(rest);
     if (args[0] == "working-curve")
         return WorkingCurve(rest);
-    return Usage("new|show|calibrate|predict|working-curve ...");
+    if (args[0] == "archived")
+        return Archived(rest);
+    return Usage("new|show|calibrate|predict|working-curve|archived ...");
 }
 
 [[maybe_unused]] const bool Registered = cli::Register({"quant-method", UsageText, &RunQuantMethod});

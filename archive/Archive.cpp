@@ -11,8 +11,10 @@
 #include <QVariant>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 #include "archive/ArchiveFiles.h"
 #include "archive/Passwords.h"
@@ -152,6 +154,21 @@ std::vector<std::string> SchemaStep(int version, const TDialect& d)
             " prev_hash TEXT NOT NULL, row_hash TEXT NOT NULL)",
             "CREATE INDEX audit_trail_user ON audit_trail (user_name)",
             "CREATE INDEX audit_trail_at ON audit_trail (at_utc)",
+        };
+    }
+    if (version == 4) {
+        // Quantitation methods as their file's text, once per content, and
+        // the values they predicted (NULL where a sample gave none).
+        return {
+            "CREATE TABLE quant_methods (id " + id +
+                ", name TEXT NOT NULL, saved_at TEXT NOT NULL, sha256 TEXT NOT NULL UNIQUE,"
+                " method_text TEXT NOT NULL)",
+            "CREATE TABLE quant_results (id " + id +
+                ", method_id BIGINT NOT NULL REFERENCES quant_methods (id), predicted_at TEXT NOT NULL,"
+                " sample TEXT NOT NULL, analyte TEXT NOT NULL, unit TEXT NOT NULL, value DOUBLE PRECISION,"
+                " low DOUBLE PRECISION, high DOUBLE PRECISION, range_flag TEXT NOT NULL, error TEXT NOT "
+                "NULL)",
+            "CREATE INDEX quant_results_method ON quant_results (method_id)",
         };
     }
     return {};
@@ -773,6 +790,177 @@ bool TArchive::RecordIdentityTest(const TIdentityRecord& r, int64_t& id, std::st
         return false;
     if (q.next())
         id = q.value(0).toLongLong();
+    return true;
+}
+
+// --- Quantitation methods and results ----------------------------------------------------------
+
+namespace {
+
+QVariant NullableDouble(double v)
+{
+    return std::isfinite(v) ? QVariant(v) : QVariant();
+}
+
+double DoubleOrNaN(const QVariant& v)
+{
+    return v.isNull() ? std::numeric_limits<double>::quiet_NaN() : v.toDouble();
+}
+
+std::string Sha256Text(const std::string& text)
+{
+    return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
+}  // namespace
+
+bool TArchive::AddQuantMethod(const std::string& name, const std::string& text, int64_t& id,
+                              std::string& error)
+{
+    const std::string sha = Sha256Text(text);
+    const auto find = [&](bool& found) {
+        QSqlQuery q(F->Db);
+        q.prepare("SELECT id FROM quant_methods WHERE sha256 = ?");
+        q.addBindValue(Q(sha));
+        if (!F->Exec(q, error))
+            return false;
+        found = q.next();
+        if (found)
+            id = q.value(0).toLongLong();
+        return true;
+    };
+    bool found = false;
+    if (!find(found))
+        return false;
+    if (found)
+        return true;
+    std::string insertError;
+    const bool inserted = F->Transaction(insertError, [&] {
+        QSqlQuery q(F->Db);
+        q.prepare(
+            "INSERT INTO quant_methods (name, saved_at, sha256, method_text) VALUES (?, ?, ?, ?) RETURNING "
+            "id");
+        q.addBindValue(Q(name));
+        q.addBindValue(Q(Now()));
+        q.addBindValue(Q(sha));
+        q.addBindValue(Q(text));
+        if (!F->Exec(q, insertError) || !q.next())
+            return false;
+        id = q.value(0).toLongLong();
+        if (F->AuditUser.empty())
+            return true;
+        TAuditEvent e;
+        e.Action = "quant.method";
+        e.ObjectName = "#" + std::to_string(id) + " " + name;
+        e.ObjectSha256 = sha;
+        int64_t seq = 0;
+        return F->AppendInTransaction(F->AuditUser, e, seq, insertError);
+    });
+    if (inserted)
+        return true;
+    // Another program may have kept the same text in the meantime.
+    if (find(found) && found)
+        return true;
+    error = insertError;
+    return false;
+}
+
+bool TArchive::QuantMethods(std::vector<TArchivedMethod>& out, std::string& error)
+{
+    out.clear();
+    QSqlQuery q(F->Db);
+    q.prepare(
+        "SELECT m.id, m.name, m.saved_at, m.sha256, (SELECT COUNT(*) FROM quant_results r WHERE r.method_id "
+        "= "
+        "m.id) FROM quant_methods m ORDER BY m.id");
+    if (!F->Exec(q, error))
+        return false;
+    while (q.next())
+        out.push_back(
+            {q.value(0).toLongLong(), S(q.value(1)), S(q.value(2)), S(q.value(3)), q.value(4).toLongLong()});
+    return true;
+}
+
+bool TArchive::QuantMethodText(int64_t id, std::string& name, std::string& text, std::string& error)
+{
+    QSqlQuery q(F->Db);
+    q.prepare("SELECT name, method_text FROM quant_methods WHERE id = ?");
+    q.addBindValue(qlonglong(id));
+    if (!F->Exec(q, error))
+        return false;
+    if (!q.next()) {
+        error = "谱库中没有编号为 " + std::to_string(id) + " 的定量方法";
+        return false;
+    }
+    name = S(q.value(0));
+    text = S(q.value(1));
+    return true;
+}
+
+bool TArchive::AddQuantResults(int64_t method, const std::vector<TArchivedResult>& results,
+                               std::string& error)
+{
+    return F->Transaction(error, [&] {
+        for (const TArchivedResult& r : results) {
+            QSqlQuery q(F->Db);
+            q.prepare(
+                "INSERT INTO quant_results (method_id, predicted_at, sample, analyte, unit, value, low, high,"
+                " range_flag, error) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
+            q.addBindValue(qlonglong(method));
+            q.addBindValue(Q(Now()));
+            q.addBindValue(Q(r.Sample));
+            q.addBindValue(Q(r.Analyte));
+            q.addBindValue(Q(r.Unit));
+            q.addBindValue(NullableDouble(r.Value));
+            q.addBindValue(NullableDouble(r.Low));
+            q.addBindValue(NullableDouble(r.High));
+            q.addBindValue(Q(r.Range));
+            q.addBindValue(Q(r.Error));
+            if (!F->Exec(q, error) || !q.next())
+                return false;
+            if (F->AuditUser.empty())
+                continue;
+            TAuditEvent e;
+            e.Action = "quant.result";
+            e.ObjectName = "#" + q.value(0).toString().toStdString() + " " + r.Sample + " " + r.Analyte;
+            e.NewValue = r.Error.empty() ? std::to_string(r.Value) + " " + r.Unit : r.Error;
+            int64_t seq = 0;
+            if (!F->AppendInTransaction(F->AuditUser, e, seq, error))
+                return false;
+        }
+        return true;
+    });
+}
+
+bool TArchive::QuantResults(int64_t method, std::vector<TArchivedResult>& out, std::string& error)
+{
+    out.clear();
+    QSqlQuery q(F->Db);
+    q.prepare(Q(
+        std::string("SELECT id, method_id, predicted_at, sample, analyte, unit, value, low, high, range_flag,"
+                    " error FROM quant_results") +
+        (method != 0 ? " WHERE method_id = ?" : "") + " ORDER BY id"));
+    if (method != 0)
+        q.addBindValue(qlonglong(method));
+    if (!F->Exec(q, error))
+        return false;
+    while (q.next()) {
+        TArchivedResult r;
+        r.Id = q.value(0).toLongLong();
+        r.Method = q.value(1).toLongLong();
+        r.PredictedAt = S(q.value(2));
+        r.Sample = S(q.value(3));
+        r.Analyte = S(q.value(4));
+        r.Unit = S(q.value(5));
+        r.Value = DoubleOrNaN(q.value(6));
+        r.Low = DoubleOrNaN(q.value(7));
+        r.High = DoubleOrNaN(q.value(8));
+        r.Range = S(q.value(9));
+        r.Error = S(q.value(10));
+        out.push_back(std::move(r));
+    }
     return true;
 }
 

@@ -66,7 +66,7 @@ struct TArchiveQuery {
 };
 
 // The newest schema this program writes.
-inline constexpr int kArchiveSchemaVersion = 3;
+inline constexpr int kArchiveSchemaVersion = 4;
 
 // What a user of the archive may do is given by the role.
 enum class TRole { Analyst, Reviewer, Administrator };
@@ -123,6 +123,32 @@ struct TAuditCheck {
 // How many failed logins in a row lock a user.
 inline constexpr int kDefaultLockoutAfter = 5;
 
+// A quantitation method as the archive keeps it: its file's text, once per
+// content (the same text archived again is the same method).
+struct TArchivedMethod {
+    int64_t Id = 0;
+    std::string Name;
+    std::string SavedAt;
+    std::string Sha256;  // of the text
+    int64_t Results = 0;
+};
+
+// One value a method predicted; Value, Low and High are NaN where the sample
+// gave none (Error says why).
+struct TArchivedResult {
+    int64_t Id = 0;
+    int64_t Method = 0;
+    std::string PredictedAt;
+    std::string Sample;  // its file or curve
+    std::string Analyte;
+    std::string Unit;
+    double Value = 0;
+    double Low = 0;
+    double High = 0;
+    std::string Range;  // "inside", "below", "above"; empty with an error
+    std::string Error;
+};
+
 class TArchive {
 public:
     ~TArchive();
@@ -173,6 +199,17 @@ public:
         bool Passed = false;
     };
     bool RecordIdentityTest(const TIdentityRecord& record, int64_t& id, std::string& error);
+
+    // --- Quantitation methods and their results ----------------------------------
+    // In 受控模式 each method kept and each result is a row of the audit trail.
+    // Keeps the method's file text; the same text again gives the id it has.
+    bool AddQuantMethod(const std::string& name, const std::string& text, int64_t& id, std::string& error);
+    bool QuantMethods(std::vector<TArchivedMethod>& out, std::string& error);
+    bool QuantMethodText(int64_t id, std::string& name, std::string& text, std::string& error);
+    // Appends one method's results in one transaction.
+    bool AddQuantResults(int64_t method, const std::vector<TArchivedResult>& results, std::string& error);
+    // The results of one method (0: of every method), oldest first.
+    bool QuantResults(int64_t method, std::vector<TArchivedResult>& out, std::string& error);
 
     // --- Users and the audit trail --------------------------------------------------
     // Every change of a user and every login is recorded in the audit trail.

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "archive/ArchiveQuant.h"
 #include "fileio/AtomicFile.h"
 #include "formats/SpectrumFiles.h"
 #include "quant/QuantMethod.h"
@@ -881,5 +882,51 @@ bool TFrmQuantMethod::WriteResultsReport(const QString& path, QString* error)
         return false;
     }
     SetStatus(QStringLiteral("结果报告已写入 %1").arg(QFileInfo(path).fileName()));
+    return true;
+}
+
+bool TFrmQuantMethod::ArchiveResults()
+{
+    if (Busy())
+        return false;
+    const std::string location = FHost.ArchiveLocation ? FHost.ArchiveLocation() : std::string();
+    if (FResults.empty() || !Calibrated() || location.empty()) {
+        SetStatus(FResults.empty() ? QStringLiteral("没有结果")
+                  : !Calibrated()  ? QStringLiteral("方法尚未校正")
+                                   : QStringLiteral("没有谱库"),
+                  true);
+        return false;
+    }
+    struct TJob {
+        TQuantMethod Method;
+        std::vector<std::string> Samples;
+        std::vector<std::vector<TQuantPrediction>> Predictions;
+        std::string Location, Error;
+        int64_t Id = 0;
+    };
+    auto job = std::make_shared<TJob>();
+    job->Method = FMethod;
+    job->Location = location;
+    for (const TResult& r : FResults) {
+        job->Samples.push_back(r.Sample);
+        job->Predictions.push_back(r.Predictions);
+    }
+    SetStatus(QStringLiteral("正在存入谱库……"));
+    Run(
+        [job] {
+            std::unique_ptr<TArchive> archive = TArchive::Open(job->Location, job->Error);
+            if (archive)
+                ArchiveQuantResults(*archive, job->Method, job->Samples, job->Predictions, job->Id,
+                                    job->Error);
+        },
+        [this, job] {
+            const bool ok = job->Error.empty();
+            SetStatus(ok ? QStringLiteral("方法（#%1）与 %2 个结果已存入谱库")
+                               .arg(job->Id)
+                               .arg(job->Samples.size() * job->Method.Analytes.size())
+                         : QStringLiteral("未能存入谱库：") + Q(job->Error),
+                      !ok);
+            emit Archived(ok);
+        });
     return true;
 }

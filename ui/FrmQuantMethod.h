@@ -39,6 +39,8 @@ struct TQuantMethodHost {
     std::function<std::optional<TDocCurve>()> CurrentCurve;
     // Where the file dialogs start.
     QString Folder;
+    // The archive's location (empty: none to keep results in).
+    std::function<std::string()> ArchiveLocation;
 };
 
 class TFrmQuantMethod : public QDialog {
@@ -68,6 +70,9 @@ public:
     bool ExportResults(const QString& path, QString* error = nullptr);
     bool WriteCalibrationReport(const QString& path, QString* error = nullptr);
     bool WriteResultsReport(const QString& path, QString* error = nullptr);
+    // Keeps the method and every result in the archive, on the thread;
+    // emits Archived.
+    bool ArchiveResults();
 
     // The method as calibrated last (Done per analyte), or as the form has it.
     const TQuantMethod& Method() const { return FMethod; }
@@ -83,6 +88,7 @@ signals:
     // Work on the thread has ended and its outcome is shown.
     void Calibrated(bool ok);
     void Predicted(int samples);
+    void Archived(bool ok);
 
 private:
     struct TSample {

@@ -29,6 +29,7 @@
 #include "plot/SpGraph735.h"
 #include "spectra/SpCurveZQ735.h"
 #include "surface/SpImage.h"
+#include "ui/ArchivePresenter.h"
 #include "ui/CurveListPresenter.h"
 #include "ui/CurveSelector.h"
 #include "ui/DlgAbout.h"
@@ -168,6 +169,7 @@ void TForm1::CreateDialogs()
     quant.Folder = DataFolder();
     quant.GraphCurves = [this] { return FModel ? FModel->SnapshotCurves() : std::vector<TDocCurve>{}; };
     quant.CurrentCurve = [this] { return CurrentCurveData(); };
+    quant.ArchiveLocation = [this] { return FArchive ? FArchive->Location() : std::string(); };
     FQuantMethod = new TFrmQuantMethod(std::move(quant), this);
     connect(mnQuantMethod, &QAction::triggered, FQuantMethod, &TFrmQuantMethod::Open);
     FFormPrntSetting = new TFormPrntSetting(this);

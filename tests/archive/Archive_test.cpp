@@ -182,9 +182,10 @@ TEST_P(ArchiveStore, AFirstVersionArchiveIsBroughtForwardAndTheHistoryTravels)
         ASSERT_TRUE(a->Add(Scan("old", {1601}), May3, {}, old, error)) << error;
     }
     // As the first program left it: no history column, version 1.
-    ASSERT_TRUE(RawSql(Location, GetParam(),
-                       {"ALTER TABLE spectra DROP COLUMN history", "DROP TABLE audit_trail",
-                        "DROP TABLE users", "UPDATE archive_schema SET version = 1"}));
+    ASSERT_TRUE(RawSql(
+        Location, GetParam(),
+        {"ALTER TABLE spectra DROP COLUMN history", "DROP TABLE audit_trail", "DROP TABLE users",
+         "DROP TABLE quant_results", "DROP TABLE quant_methods", "UPDATE archive_schema SET version = 1"}));
     auto a = Open(Location);
     ASSERT_TRUE(a);
     EXPECT_EQ(a->SchemaVersion(), kArchiveSchemaVersion);

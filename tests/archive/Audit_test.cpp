@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <limits>
 #include <map>
 
 #include "archive/Archive.h"
@@ -357,18 +359,61 @@ TEST_P(AuditTrail, ASecondVersionArchiveGetsUsersAndTheTrail)
         ASSERT_TRUE(a->Add(c, {}, {}, id, error)) << error;
     }
     // As the program before users left it.
-    ASSERT_TRUE(
-        RawSql(Location, GetParam(),
-               {"DROP TABLE audit_trail", "DROP TABLE users", "UPDATE archive_schema SET version = 2"}));
+    ASSERT_TRUE(RawSql(Location, GetParam(),
+                       {"DROP TABLE audit_trail", "DROP TABLE users", "DROP TABLE quant_results",
+                        "DROP TABLE quant_methods", "UPDATE archive_schema SET version = 2"}));
     auto a = Open(Location);
     ASSERT_TRUE(a);
-    EXPECT_EQ(a->SchemaVersion(), 3);
+    EXPECT_EQ(a->SchemaVersion(), kArchiveSchemaVersion);
     std::string error;
     ASSERT_TRUE(a->AddUser("admin", "qian", TRole::Reviewer, kPassword, "", error)) << error;
     TDocCurve back;
     TScanDateTime date;
     TArchiveEntry e;
     EXPECT_TRUE(a->Get(id, back, date, e, error)) << error;
+    EXPECT_TRUE(Check(*a).Intact());
+}
+
+TEST_P(AuditTrail, MethodsAreKeptOnceAndTheirResultsWithThemRecordedInControlledMode)
+{
+    auto a = Open(Location);
+    ASSERT_TRUE(a);
+    std::string error;
+    int64_t m1 = 0, again = 0, m2 = 0;
+    ASSERT_TRUE(a->AddQuantMethod("石英", "ZQ735-QUANT-METHOD 1\nname=石英\n", m1, error)) << error;
+    ASSERT_TRUE(a->AddQuantMethod("石英 again", "ZQ735-QUANT-METHOD 1\nname=石英\n", again, error)) << error;
+    EXPECT_EQ(again, m1) << "the same text is the same method";
+    a->SetAuditUser("乙");
+    ASSERT_TRUE(a->AddQuantMethod("混合", "ZQ735-QUANT-METHOD 1\nname=混合\n", m2, error)) << error;
+    EXPECT_NE(m2, m1);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    ASSERT_TRUE(a->AddQuantResults(m2,
+                                   {{0, 0, "", "a.ir", "calcite", "fraction", 0.25, 0.24, 0.26, "inside", ""},
+                                    {0, 0, "", "b.ir", "calcite", "fraction", nan, nan, nan, "", "无法读取"}},
+                                   error))
+        << error;
+    std::vector<TArchivedResult> r;
+    ASSERT_TRUE(a->QuantResults(m2, r, error)) << error;
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].Sample, "a.ir");
+    EXPECT_DOUBLE_EQ(r[0].Value, 0.25);
+    EXPECT_DOUBLE_EQ(r[0].High, 0.26);
+    EXPECT_EQ(r[0].Range, "inside");
+    EXPECT_TRUE(std::isnan(r[1].Value));
+    EXPECT_EQ(r[1].Error, "无法读取");
+    ASSERT_TRUE(a->QuantResults(m1, r, error));
+    EXPECT_TRUE(r.empty());
+    std::vector<TArchivedMethod> methods;
+    ASSERT_TRUE(a->QuantMethods(methods, error)) << error;
+    ASSERT_EQ(methods.size(), 2u);
+    EXPECT_EQ(methods[1].Results, 2);
+    std::string name, text;
+    ASSERT_TRUE(a->QuantMethodText(m2, name, text, error));
+    EXPECT_EQ(name, "混合");
+    EXPECT_EQ(text, "ZQ735-QUANT-METHOD 1\nname=混合\n");
+    EXPECT_FALSE(a->QuantMethodText(m2 + 100, name, text, error));
+    // Only what was done in 受控模式 is in the trail, and the chain holds.
+    EXPECT_EQ(Actions(*a), (std::vector<std::string>{"quant.method", "quant.result", "quant.result"}));
     EXPECT_TRUE(Check(*a).Intact());
 }
 

@@ -103,6 +103,25 @@ TEST_F(QuantCli, ABandHeightMethodIsCalibratedValidatedAndPredicts)
     EXPECT_EQ(a[6], "inside");
     EXPECT_NEAR(std::stod(b[2]), 8.0, 1e-5);
     EXPECT_EQ(b[6], "above");
+
+    // Kept in the data folder's archive: the method once, its results with it, its file back out.
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(Cli("predict " + method + " " + inside + " --to-archive").Status, 0);
+    const TRun methods = Cli("archived --csv");
+    ASSERT_EQ(methods.Status, 0) << methods.Out;
+    EXPECT_EQ(Row(methods.Out, "1,").size(), 5u) << methods.Out;
+    EXPECT_EQ(Row(methods.Out, "1,")[3], "2") << methods.Out;
+    EXPECT_TRUE(Row(methods.Out, "2,").empty()) << "the same method is kept once";
+    const TRun results = Cli("archived 1 --csv");
+    ASSERT_EQ(results.Status, 0);
+    const std::vector<std::string> kept = Row(results.Out, "1,");
+    ASSERT_EQ(kept.size(), 9u) << results.Out;  // the empty error column ends the line
+    EXPECT_NEAR(std::stod(kept[4]), 1.5, 1e-6);
+    EXPECT_EQ(kept[8], "inside");
+    const std::string back = (Dir / "back.zqm").string();
+    ASSERT_EQ(Cli("archived 1 -o " + back).Status, 0);
+    EXPECT_EQ(Cli("show " + back).Status, 0);
+    EXPECT_EQ(Cli("archived 9 -o " + back).Status, 2);
 }
 
 // The specified working curve made in one step from the method and the

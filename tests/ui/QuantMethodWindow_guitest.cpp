@@ -17,6 +17,7 @@
 #include <fstream>
 
 #include "MainWindowFixture.h"
+#include "archive/Archive.h"
 #include "formats/SpectrumFiles.h"
 #include "ui/FrmQuantMethod.h"
 
@@ -102,6 +103,8 @@ TEST_F(QuantMethodWindow, CalibratesFromFilesReportsAndPredicts)
     TDocCurve current;
     TQuantMethodHost host;
     host.CurrentCurve = [&]() -> std::optional<TDocCurve> { return current; };
+    const std::string archivePath = Dir.filePath("archive.db").toStdString();
+    host.ArchiveLocation = [&] { return archivePath; };
     TFrmQuantMethod w(host);
     CalibratedWindow(w);
     const std::string text = w.CalibrationText().toStdString();
@@ -141,6 +144,17 @@ TEST_F(QuantMethodWindow, CalibratesFromFilesReportsAndPredicts)
     EXPECT_EQ(all.count(QStringLiteral(",石英,")), 5);
     EXPECT_TRUE(all.contains(QStringLiteral(",above,")));
     EXPECT_TRUE(all.contains(broken.fileName() + ",石英,,,,mg,,"));
+    // Into the archive: the method once and every result, the failure with its reason.
+    ASSERT_EQ(WaitFor(w, &TFrmQuantMethod::Archived, [&] { return w.ArchiveResults(); }), 1)
+        << w.StatusText().toStdString();
+    std::string why;
+    auto archive = TArchive::Open(archivePath, why);
+    ASSERT_TRUE(archive) << why;
+    std::vector<TArchivedResult> kept;
+    ASSERT_TRUE(archive->QuantResults(0, kept, why)) << why;
+    ASSERT_EQ(kept.size(), 5u);
+    EXPECT_EQ(kept[1].Range, "above");
+    EXPECT_FALSE(kept[2].Error.empty());
     QString error;
     EXPECT_TRUE(w.WriteCalibrationReport(Dir.filePath("cal.pdf"), &error)) << error.toStdString();
     EXPECT_TRUE(w.WriteResultsReport(Dir.filePath("res.pdf"), &error)) << error.toStdString();
