@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -236,6 +237,22 @@ void TFrmQuantMethod::BuildTabs()
         [this] {
             if (AddGraphCurves() == 0)
                 SetStatus(QStringLiteral("谱图中没有可用的谱线"), true);
+        },
+        true);
+    button(
+        sampleButtons, "btnQmAddArchived", "添加谱库谱线…",
+        [this] {
+            bool ok = false;
+            const QString text =
+                QInputDialog::getText(this, QStringLiteral("添加谱库谱线"),
+                                      QStringLiteral("谱库中的编号或名称（以逗号隔开，见“谱库浏览”）："),
+                                      QLineEdit::Normal, QString(), &ok);
+            std::vector<std::string> words;
+            for (const QString& w : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                if (!w.trimmed().isEmpty())
+                    words.push_back(w.trimmed().toStdString());
+            if (ok && !words.empty())
+                AddArchived(words);
         },
         true);
     button(
@@ -927,6 +944,62 @@ bool TFrmQuantMethod::ArchiveResults()
                          : QStringLiteral("未能存入谱库：") + Q(job->Error),
                       !ok);
             emit Archived(ok);
+        });
+    return true;
+}
+
+bool TFrmQuantMethod::AddArchived(const std::vector<std::string>& idsOrNames)
+{
+    if (Busy())
+        return false;
+    const std::string location = FHost.ArchiveLocation ? FHost.ArchiveLocation() : std::string();
+    if (location.empty()) {
+        SetStatus(QStringLiteral("没有谱库"), true);
+        return false;
+    }
+    struct TJob {
+        std::string Location;
+        std::vector<std::string> Words;
+        std::vector<TSample> Samples;
+        std::vector<std::string> Failures;
+    };
+    auto job = std::make_shared<TJob>();
+    job->Location = location;
+    job->Words = idsOrNames;
+    Run(
+        [job] {
+            std::string error;
+            std::unique_ptr<TArchive> archive = TArchive::Open(job->Location, error);
+            for (const std::string& word : job->Words) {
+                int64_t id = 0;
+                TDocCurve curve;
+                TScanDateTime date;
+                TArchiveEntry entry;
+                TSample s;
+                if (archive && archive->Resolve(word, id, error) && id == 0)
+                    error = "谱库中没有";
+                if (archive && id != 0 && archive->Get(id, curve, date, entry, error))
+                    error = QuantSpectrumOf(curve, s.X, s.Y);
+                if (!archive || id == 0 || !error.empty()) {
+                    job->Failures.push_back(word + "：" + error);
+                    continue;
+                }
+                s.Name = QStringLiteral("#%1 %2").arg(id).arg(Q(entry.Name));
+                job->Samples.push_back(std::move(s));
+            }
+        },
+        [this, job] {
+            const int added = static_cast<int>(job->Samples.size());
+            for (TSample& s : job->Samples)
+                AddSampleRow(std::move(s));
+            std::string failures;
+            for (const std::string& f : job->Failures)
+                failures += (failures.empty() ? "" : "；") + f;
+            SetStatus(failures.empty()
+                          ? QStringLiteral("已从谱库添加 %1 条谱线").arg(added)
+                          : QStringLiteral("已从谱库添加 %1 条谱线；未添加：").arg(added) + Q(failures),
+                      !failures.empty());
+            emit Added(added);
         });
     return true;
 }

@@ -63,6 +63,9 @@ public:
     void AddAnalyte();
     void AddFiles(const QStringList& paths);
     int AddGraphCurves();
+    // Archived spectra by id or name, read on the thread; emits Added with
+    // how many came in (what did not is named in the status line).
+    bool AddArchived(const std::vector<std::string>& idsOrNames);
     void AddSpectrum(const QString& name, const TDocCurve& curve);
     bool Calibrate();
     bool PredictCurrent();
@@ -89,6 +92,7 @@ signals:
     void Calibrated(bool ok);
     void Predicted(int samples);
     void Archived(bool ok);
+    void Added(int samples);
 
 private:
     struct TSample {

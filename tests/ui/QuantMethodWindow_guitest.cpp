@@ -162,6 +162,37 @@ TEST_F(QuantMethodWindow, CalibratesFromFilesReportsAndPredicts)
     EXPECT_TRUE(QFile::exists(Dir.filePath("res.pdf")));
 }
 
+TEST_F(QuantMethodWindow, StandardsComeFromTheArchiveByIdOrName)
+{
+    const std::string archivePath = Dir.filePath("archive.db").toStdString();
+    std::string why;
+    {
+        auto archive = TArchive::Open(archivePath, why);
+        ASSERT_TRUE(archive) << why;
+        for (double c : {0.5, 1.0, 2.0, 4.0}) {
+            int64_t id = 0;
+            TDocCurve curve = CurveOf(Spectrum(QStringLiteral("a%1").arg(c), 0.1 * c));
+            ASSERT_TRUE(archive->Add(curve, {}, {}, id, why)) << why;
+        }
+    }
+    TQuantMethodHost host;
+    host.ArchiveLocation = [&] { return archivePath; };
+    TFrmQuantMethod w(host);
+    ASSERT_EQ(WaitFor(w, &TFrmQuantMethod::Added,
+                      [&] {
+                          return w.AddArchived({"1", "2", "a2", "4", "no-such"});
+                      }),
+              4)
+        << w.StatusText().toStdString();
+    ASSERT_EQ(w.Samples()->rowCount(), 4);
+    EXPECT_TRUE(w.Samples()->item(2, 0)->text().startsWith(QStringLiteral("#3")))
+        << w.Samples()->item(2, 0)->text().toStdString();
+    EXPECT_TRUE(w.StatusText().contains(QStringLiteral("no-such")));
+    w.Analytes()->item(0, 3)->setText(QStringLiteral("1500,1540,1440"));
+    Concentrations(w, 0, {0.5, 1, 2, 4});
+    EXPECT_TRUE(WaitCalibrated(w)) << w.CalibrationText().toStdString();
+}
+
 TEST_F(QuantMethodWindow, AChangedMethodMustBeCalibratedAgainAndTheFileKeepsTheCalibration)
 {
     TFrmQuantMethod w({});
