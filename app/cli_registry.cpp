@@ -136,8 +136,7 @@ std::string SystemAccount()
 int ReadCurve(const std::string& path, int n, TDocCurve& curve, TScanDateTime& date, const char* command)
 {
     TSpectrumDocument doc;
-    const TFileKind kind =
-        FileKindOf(path) == TFileKind::SpectrumFile ? TFileKind::SpectrumFile : ImportKindOf(path);
+    const TFileKind kind = ReadKindOf(path);
     const TReadStatus status = ReadIntoDocument(doc, path, kind);
     if (!status.Ok()) {
         if (kind == TFileKind::SpectrumFile)

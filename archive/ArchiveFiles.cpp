@@ -23,8 +23,7 @@ bool Sha256OfFile(const std::string& path, std::string& hex, std::string& error)
 bool ArchiveFile(TArchive& archive, const std::string& path, const TArchiveSource& where, int64_t library,
                  std::vector<TArchivedSpectrum>& out, std::string& error)
 {
-    const TFileKind kind =
-        FileKindOf(path) == TFileKind::SpectrumFile ? TFileKind::SpectrumFile : ImportKindOf(path);
+    const TFileKind kind = ReadKindOf(path);
     TSpectraFile file;
     const TReadStatus status = ReadSpectraPath(path, kind, file);
     if (!status.Ok()) {

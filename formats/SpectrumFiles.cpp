@@ -71,6 +71,11 @@ TFileKind ImportKindOf(const std::string& path)
     return kind == TFileKind::Jcamp || kind == TFileKind::Spc ? kind : TFileKind::Csv;
 }
 
+TFileKind ReadKindOf(const std::string& path)
+{
+    return FileKindOf(path) == TFileKind::SpectrumFile ? TFileKind::SpectrumFile : ImportKindOf(path);
+}
+
 TExportFormat ExportFormatOf(const std::string& path)
 {
     const std::string e = ExtensionOf(path);

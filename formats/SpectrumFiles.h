@@ -26,6 +26,9 @@ TFileKind FileKindOf(const std::string& path);
 // The open format a file is imported as: JCAMP-DX or SPC when FileKindOf
 // says so, else CSV, whose reader tells why a file is none.
 TFileKind ImportKindOf(const std::string& path);
+// The kind a file is read as when the caller takes any spectrum: a spectrum
+// file as one, anything else imported (ImportKindOf).
+TFileKind ReadKindOf(const std::string& path);
 
 enum class TExportFormat { Jcamp, Csv, Spc };
 // By the name's extension: CSV for .csv and .txt, SPC for .spc, JCAMP-DX for

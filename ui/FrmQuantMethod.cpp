@@ -84,8 +84,7 @@ bool IntOf(const QString& s, int lo, int hi, int& v)
 std::string ReadSampleFile(const std::string& path, std::vector<double>& x, std::vector<double>& y)
 {
     TSpectrumDocument doc;
-    const TFileKind kind =
-        FileKindOf(path) == TFileKind::SpectrumFile ? TFileKind::SpectrumFile : ImportKindOf(path);
+    const TFileKind kind = ReadKindOf(path);
     if (const TReadStatus status = ReadIntoDocument(doc, path, kind); !status.Ok())
         return ReadFailureText(status);
     const int slot = doc.NthSlot(1);
